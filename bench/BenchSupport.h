@@ -159,12 +159,12 @@ struct Bench
     TF_Mainform &start()
     {
         board = std::make_unique<TF_Mainform>();
-        board->link.ti_InitieraDB.stop();
+        board->refresh().link().ti_InitieraDB.stop();
         board->resize(1920, 1080);
         board->show();
         if (!QTest::qWaitForWindowExposed(board.get()))
             std::fprintf(stderr, "the board was not exposed\n");
-        board->link.ConnectAtStart();
+        board->refresh().link().ConnectAtStart();
         settle(*board);
         QTest::qWait(400); // the smooth passes of the first build
         return *board;

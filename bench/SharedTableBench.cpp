@@ -91,16 +91,16 @@ int runHistory(const QString &engine, int doneRows)
 
     // The idle cycle: nothing new, nothing changed; the median of nine.
     QList<double> idle;
-    const int sent = board.link.database().statementsSent();
+    const int sent = board.refresh().link().database().statementsSent();
     for (int i = 0; i < 9; ++i) {
         QElapsedTimer t;
         t.start();
-        board.ti_UpdateBongsTimer();
+        board.refresh().ti_UpdateBongsTimer();
         Bench::settle(board);
         idle.append(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(idle.begin(), idle.end());
-    const double perCycle = double(board.link.database().statementsSent() - sent) / 9;
+    const double perCycle = double(board.refresh().link().database().statementsSent() - sent) / 9;
 
     // "Klara" as the cook opens it: until its cards are painted.
     const double before = residentMiB();
@@ -132,10 +132,10 @@ int runBoards(int boards, int seconds)
     std::vector<std::unique_ptr<TF_Mainform>> all;
     for (int i = 0; i < boards; ++i) {
         auto board = std::make_unique<TF_Mainform>();
-        board->link.ti_InitieraDB.stop();
+        board->refresh().link().ti_InitieraDB.stop();
         board->resize(1280, 800);
         board->show();
-        board->link.ConnectAtStart(); // starts its refresh timer
+        board->refresh().link().ConnectAtStart(); // starts its refresh timer
         Bench::settle(*board);
         all.push_back(std::move(board));
     }
@@ -146,7 +146,7 @@ int runBoards(int boards, int seconds)
     const auto statements = [&all] {
         int n = 0;
         for (const auto &board : all)
-            n += board->link.database().statementsSent();
+            n += board->refresh().link().database().statementsSent();
         return n;
     };
     const int sentBefore = statements();

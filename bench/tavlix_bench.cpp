@@ -91,16 +91,29 @@ BuildCost measureBuild(Bench &b, TF_Mainform &board, int n, int rounds = 3)
         q.open();
         q.close();
         q.setLines(TicketStatements::selectOpen(QStringLiteral("Alla")));
-        qint64 sink = 0;
+        QList<int> numbers;
         for (q.open(); !q.eof(); q.next())
-            sink += readTicketRow(q, true).bong.size();
+            numbers.append(readTicketRow(q, true).number);
         q.close();
+        qint64 sink = 0;
+        for (const int number : numbers) {
+            for (qint64 start = 0;;) {
+                q.setLines(TicketStatements::selectPicturePiece(number, start));
+                q.open();
+                const qsizetype got = q.fieldAsBytes(QStringLiteral("Del")).size();
+                q.close();
+                sink += got;
+                start += got;
+                if (got < TicketStatements::pieceBytes)
+                    break;
+            }
+        }
         Q_UNUSED(sink);
         cost.fetch = std::min(cost.fetch, t.elapsedMs() / n);
         cost.boardFetch = std::min(cost.boardFetch, (boardSeconds() - own) * 1000 / n);
         t.restart();
         own = boardSeconds();
-        board.LoadBongs();
+        board.refresh().LoadBongs();
         Bench::settle(board);
         cost.perTicket = std::min(cost.perTicket, t.elapsedMs() / n);
         cost.boardBuild = std::min(cost.boardBuild, (boardSeconds() - own) * 1000 / n);
@@ -132,7 +145,7 @@ WindowShare measureWindowShare(TF_Mainform &board, int n)
     const double own = boardSeconds();
     since.start();
     probe.start();
-    board.LoadBongs();
+    board.refresh().LoadBongs();
     Bench::settle(board);
     // The gap that is still running counts too.
     longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
@@ -147,7 +160,7 @@ double incrementalMs(Bench &b, TF_Mainform &board, const QList<QByteArray> &pict
     for (int i = 0; i < 5; ++i) {
         b.fill(1, 0, pictures);
         t.restart();
-        board.ti_UpdateBongsTimer();
+        board.refresh().ti_UpdateBongsTimer();
         Bench::settle(board);
         times.append(t.elapsedMs());
         QTest::qWait(350);
@@ -224,7 +237,7 @@ int runMemory(const QString &mode, int count, int depth, bool shaded)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     } else {
-        board.LoadBongs();
+        board.refresh().LoadBongs();
         Bench::settle(board);
     }
     const double elapsed = double(t.nsecsElapsed()) / 1e6;
@@ -243,7 +256,7 @@ int runMemory(const QString &mode, int count, int depth, bool shaded)
         // page cache: the memory that goes when they leave the table and the board rebuilds.
         const double withCards = residentMiB();
         table.exec(QStringLiteral("UPDATE Tavlix SET Status = 1"));
-        board.LoadBongs();
+        board.refresh().LoadBongs();
         Bench::settle(board);
         QTest::qWait(50);
         held = withCards - residentMiB();
@@ -356,15 +369,15 @@ int main(int argc, char *argv[])
             incremental[n] = cycle;
             report(d + QStringLiteral(" incremental cycle, 1 new, N = %1").arg(n), ms(cycle));
 
-            const int sent = board.link.database().statementsSent();
+            const int sent = board.refresh().link().database().statementsSent();
             CpuTimer t;
-            board.ti_UpdateBongsTimer();
+            board.refresh().ti_UpdateBongsTimer();
             Bench::settle(board);
             const double idle = t.elapsedMs();
             if (n == 500)
                 report(d + QStringLiteral(" idle cycle, N = 500"),
                        QStringLiteral("%1 statements, ")
-                               .arg(board.link.database().statementsSent() - sent)
+                               .arg(board.refresh().link().database().statementsSent() - sent)
                            + ms(idle),
                        QStringLiteral("3 statements"));
 

@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     TF_Mainform board(QApplication::arguments().mid(1, 1));
     // Only the end-to-end tests shorten the retry waits (one "second" in milliseconds).
     if (const int ms = qEnvironmentVariableIntValue("TAVLIX_TEST_SECOND_MS"); ms > 0)
-        board.link.secondMs = ms;
+        board.refresh().link().secondMs = ms;
     board.showMaximized();
     return QApplication::exec();
 }

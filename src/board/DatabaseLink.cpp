@@ -14,9 +14,8 @@
 
 #include <utility>
 
-DatabaseLink::DatabaseLink(QTimer &updateTimer, QObject *parent)
+DatabaseLink::DatabaseLink(QObject *parent)
     : QObject(parent)
-    , m_updateTimer(updateTimer)
 {
     ti_InitieraDB.setInterval(1000);
     ti_InitieraDB.setSingleShot(false);
@@ -76,7 +75,6 @@ void DatabaseLink::status(const QString &text)
 void DatabaseLink::end()
 {
     m_state = State::Ending;
-    m_updateTimer.stop();
     if (hooks.endApplication)
         hooks.endApplication();
 }
@@ -121,9 +119,9 @@ void DatabaseLink::connectSequence(bool atStart, Then then)
             then();
         return;
     }
-    m_updateTimer.stop();
     m_atStart = atStart;
     m_then = std::move(then);
+    emit sequenceStarted();
     if (!atStart)
         status(QStringLiteral("Ansluter till databas"));
 
@@ -258,9 +256,9 @@ void DatabaseLink::connected(bool ok)
             then();
         return;
     }
+    // "Databas kontakt OK" waits for the build that follows: contact is a tab that shows what
+    // the table holds, not a login.
     m_state = State::Connected;
-    status(QStringLiteral("Databas kontakt OK"));
-    m_updateTimer.start();
     emit sequenceEnded(true);
     if (m_atStart) {
         UpgradeTicketTable([this, then] {
@@ -281,11 +279,7 @@ void DatabaseLink::CheckConnection(std::function<void(bool)> then)
     send(TicketStatements::healthCheck(), true, [this, then](std::exception_ptr error) {
         if (!error)
             return then(true);
-        Reconnect([this, then] {
-            // The refresh cycle starts the timer again at its end.
-            m_updateTimer.stop();
-            then(m_state == State::Connected);
-        });
+        Reconnect([this, then] { then(m_state == State::Connected); });
     });
 }
 

@@ -9,8 +9,8 @@
 
 // The board's link to the point-of-sale database: the connect at start one second after the
 // window shows, the retries with their waits and countdown, the reconnect after a failed health
-// check, and the one-time upgrade of the ticket table. It owns the connection; the refresh timer
-// belongs to the window and is only started and stopped.
+// check, and the one-time upgrade of the ticket table. It owns the connection, and no timer but its
+// own: the refresh cycle that owns it starts its next cycle when a sequence has ended.
 //
 // Nothing here waits: each step sends its call to the connection's thread and goes on when the
 // answer arrives as a queued event, and the retry waits are timers. So the window goes on
@@ -20,7 +20,7 @@ class DatabaseLink : public QObject
     Q_OBJECT
 
 public:
-    explicit DatabaseLink(QTimer &updateTimer, QObject *parent = nullptr);
+    explicit DatabaseLink(QObject *parent = nullptr);
 
     using Then = std::function<void()>;
     // What the link asks of the window. Tests replace them.
@@ -72,6 +72,8 @@ public:
     static QString settingsFile();
 
 signals:
+    // A connect sequence began: no refresh cycle starts until it has ended.
+    void sequenceStarted();
     // A connect sequence ended: connected or not.
     void sequenceEnded(bool connected);
 
@@ -86,7 +88,6 @@ private:
     void end();
 
     TDatabase m_db;
-    QTimer &m_updateTimer;
     QTimer m_retryWait;
     QString m_dataSourceName;
     State m_state = State::Idle;

@@ -69,8 +69,6 @@ void setTag(QObject *object, int tag)
 
 TF_Mainform::TF_Mainform(const QStringList &arguments, QWidget *parent)
     : QWidget(parent)
-    , link(ti_UpdateBongs, this)
-    , m_model(link.database())
 {
     setWindowTitle(QStringLiteral("Tavlix"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -81,26 +79,10 @@ TF_Mainform::TF_Mainform(const QStringList &arguments, QWidget *parent)
     setFont(arialFont(13));
     resize(985, 728);
 
-    ti_UpdateBongs.setInterval(10000);
     ti_ReArrange.setInterval(50);
     ti_ReArrangeReady.setInterval(50);
-    connect(&ti_UpdateBongs, &QTimer::timeout, this, &TF_Mainform::ti_UpdateBongsTimer);
     connect(&ti_ReArrange, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeTimer);
     connect(&ti_ReArrangeReady, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeReadyTimer);
-
-    link.hooks.setStatus = [this](const QString &text) {
-        pa_Status->setCaption(text);
-    };
-    link.hooks.loadBongs = [this](Then then) {
-        LoadBongs(std::move(then));
-    };
-    link.hooks.reloadBongs = [this](Then then) {
-        ReloadBongs(std::move(then));
-    };
-    connect(&link, &DatabaseLink::sequenceEnded, this, [this](bool connected) {
-        if (connected)
-            m_cycleError.clear();
-    });
 
     createControls();
     FormCreate(arguments);
@@ -190,7 +172,7 @@ void TF_Mainform::FormCreate(const QStringList &arguments)
     // AdjustPageRect is the page column's own layout.
     MainList.clear();
     ReadyList.clear();
-    link.ti_InitieraDB.start();
+    m_refresh.link().ti_InitieraDB.start();
     // The focus starts on the tabs, not on a button (a focused button shows its pointed-at look).
     PageControl1->tabBar()->setFocus();
 }
@@ -203,12 +185,12 @@ void TF_Mainform::LoadBoardSettings()
     m_namn = s.namn;
     m_rader = s.rader;
     m_limits = {s.gronsek, s.gulsek, s.rodsek};
-    ti_UpdateBongs.setInterval(s.updateMs);
-    m_repaint = s.repaint;
+    m_refresh.setInterval(s.updateMs);
+    m_refresh.setRepaint(s.repaint);
     m_horizontal = s.horizontal;
     const OtherBoardsSettings others = readOtherBoardsSettings(boardSettingsPath());
-    m_model.setFollow(others.follow);
-    m_model.setDoneLimit(others.doneLimit);
+    model().setFollow(others.follow);
+    model().setDoneLimit(others.doneLimit);
     if (m_horizontal) {
         sb_Ready->setVertBarVisible(true);
         sb_Main->setVertBarVisible(true);

@@ -14,7 +14,7 @@
 
 #include "AgeColor.h"
 #include "CardLayout.h"
-#include "DatabaseLink.h"
+#include "RefreshCycle.h"
 #include "TicketModel.h"
 #include "TicketStatements.h"
 #include "settings/BoardSettings.h"
@@ -94,10 +94,8 @@ public:
     TPanel *pa_FotMallRod = nullptr;
     TXiButton *bu_MallReady = nullptr;
 
-    QTimer ti_UpdateBongs;
     QTimer ti_ReArrange;
     QTimer ti_ReArrangeReady;
-    DatabaseLink link;
 
     CardList MainList;
     CardList ReadyList;
@@ -110,16 +108,16 @@ public:
     QString deviceName() const { return m_namn; }
     int rowCount() const { return m_rader; }
     AgeLimits ageLimits() const { return m_limits; }
-    bool repaintAll() const { return m_repaint; }
+    bool repaintAll() const { return m_refresh.repaint(); }
     bool horizontalOrder() const { return m_horizontal; }
 
     QColor AgeColor(int age) const;
 
-    TicketModel &model() { return m_model; }
-    int lastId() const { return m_model.lastId(); }
-    // A refresh cycle is under way.
-    bool cycleRunning() const { return m_cycleRunning; }
-    // Nothing waits for the database: no cycle, build, change of status or connect sequence.
+    // The refresh cycle, with the link to the database and the tickets.
+    RefreshCycle &refresh() { return m_refresh; }
+    TicketModel &model() { return m_refresh.model(); }
+    int lastId() const { return m_refresh.model().lastId(); }
+    // Nothing waits for the database, and no press waits for its timer.
     bool idle() const;
 
     // Cards.
@@ -131,16 +129,6 @@ public:
     void discardCard(CardList &list, size_t position);
     // The tick of the clock of every open card.
     void PanneKlockaTimer();
-
-    // Refresh cycle and builds; each asks the model and returns, then runs once its cards stand.
-    using Then = std::function<void()>;
-    void ti_UpdateBongsTimer();
-    void LoadBongs(Then then = {});
-    // The tickets above LastId, and open tickets at or below it that are not on the tab: a lower
-    // number committed after a higher one was read, or a ticket reopened elsewhere.
-    void LoadNewBongs(Then then = {});
-    void ReloadBongs(Then then = {});
-    void LoadReadyBongs(Then then = {});
 
     // The cook's actions.
     void PanneDblClick(QObject *sender);
@@ -177,8 +165,8 @@ private:
     void centreSharp();
     CardLayout::Settings layoutSettings() const;
     void connectModel();
-    void endCycle(bool restart);
-    void cycleFailed(const QString &message);
+    void showPicture(CardLayout::Tab tab, int number);
+    void showTicketPicture(TBoxInfo &record, const Ticket &ticket, bool open);
     void buildCards(CardLayout::Tab tab, const std::vector<Ticket> &batch, bool replace);
     void noteSkipped(const Ticket &ticket);
     void showNewestDone();
@@ -190,14 +178,10 @@ private:
     QString m_namn = QStringLiteral("Alla");
     int m_rader = 3;
     AgeLimits m_limits;
-    bool m_repaint = false;
     bool m_horizontal = false;
     Qt::WindowStates m_stateAtLastResize = Qt::WindowNoState;
     QSet<QString> m_skipped; // tickets already noted in the log as not shown
-    TicketModel m_model;
-    bool m_cycleRunning = false;
-    bool m_cycleFailed = false; // a build of the current cycle failed
-    QString m_cycleError; // the failure the status line and the log show, until a cycle succeeds
+    RefreshCycle m_refresh;
     QList<int> m_pressedDone; // presses waiting for ti_ReArrange, in order
     QList<int> m_pressedOpen; // and for ti_ReArrangeReady
     bool m_settingsOpening = false;

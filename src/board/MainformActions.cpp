@@ -132,14 +132,14 @@ void TF_Mainform::removeCard(Tab tab, int number)
 
 void TF_Mainform::SetBongDone(int number)
 {
-    m_model.markDone(number);
+    model().markDone(number);
 }
 
 void TF_Mainform::SetBongOpen(int number)
 {
     // Once the table holds it, the tab "Pågående" is built anew, so the ticket takes its place in
     // number order.
-    m_model.reopen(number);
+    model().reopen(number);
 }
 
 namespace {
@@ -184,7 +184,7 @@ void TF_Mainform::ImageClickReady(QObject *sender)
 void TF_Mainform::PageControl1Change(int index)
 {
     if (index == 1)
-        LoadReadyBongs();
+        m_refresh.LoadReadyBongs();
 }
 
 void TF_Mainform::bu_InstallningarClick()
@@ -198,7 +198,7 @@ void TF_Mainform::requestSettings()
         return; // one settings window at a time
     m_settingsOpening = true;
     auto names = std::make_shared<QStringList>(QStringList {QStringLiteral("Alla")});
-    TDatabase &db = link.database();
+    TDatabase &db = m_refresh.link().database();
     const QString sql = db.sqlText(S::deviceNames());
     db.noteStatement(sql);
     db.submit(

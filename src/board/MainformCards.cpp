@@ -1,4 +1,5 @@
 #include "CardArea.h"
+#include "CardFrame.h"
 #include "Mainform.h"
 #include "TicketPlaceholder.h"
 #include "controls/Panel.h"
@@ -7,6 +8,8 @@
 #include "controls/XiButton.h"
 #include "pos/ErrorReport.h"
 #include "pos/TextUtils.h"
+
+#include <utility>
 
 int cardImageScale(int cardWidth, int pictureWidth)
 {
@@ -51,6 +54,50 @@ TPixImageBox *buildImageBox(QWidget *card, int width, int height, const Ticket &
 
 } // namespace
 
+void TF_Mainform::showTicketPicture(TBoxInfo &record, const Ticket &ticket, bool open)
+{
+    QWidget *card = record.Panel;
+    const int width = card->width();
+    const int height = std::max(0, card->height() - record.FootPanel->height());
+    delete std::exchange(record.Placeholder, nullptr);
+    // The picture stays until the one that replaces it is whole.
+    if (ticket.picture.isNull() && !(ticket.awaiting && record.ImageBox)) {
+        delete std::exchange(record.ImageBox, nullptr);
+        // A picture that cannot be shown still leaves the order its card: a placeholder says why.
+        auto *placeholder = ticket.awaiting ? TicketPlaceholder::waiting(card)
+                                            : new TicketPlaceholder(ticket.problemText, card);
+        placeholder->setGeometry(0, 0, width, height);
+        placeholder->show();
+        record.Placeholder = placeholder;
+    } else if (!ticket.picture.isNull()) {
+        delete std::exchange(record.ImageBox, nullptr);
+        TPixImageBox *box = buildImageBox(card, width, height, ticket);
+        setTag(box, ticket.number);
+        connect(box, &TPixImageBox::OnClick, this, [this, open](QObject *sender) {
+            ErrorReport::guarded([&] { open ? ImageClick(sender) : ImageClickReady(sender); });
+        });
+        box->show();
+        record.ImageBox = box;
+    }
+    // A selection or new-ticket frame stays above what the card shows.
+    for (CardFrame *frame : card->findChildren<CardFrame *>(Qt::FindDirectChildrenOnly))
+        frame->raise();
+}
+
+void TF_Mainform::showPicture(CardLayout::Tab tab, int number)
+{
+    const bool open = tab == CardLayout::Tab::Main;
+    const CardList &list = open ? MainList : ReadyList;
+    const int found = FindCard(list, number);
+    const int at = model().find(tab, number);
+    if (found < 0 || at < 0)
+        return;
+    const Ticket &ticket = model().tickets(tab)[size_t(at)];
+    if (ticket.problem != TicketPicture::Problem::None)
+        noteSkipped(ticket);
+    showTicketPicture(*list[size_t(found)], ticket, open);
+}
+
 TBoxInfo *TF_Mainform::BuildCard(int left, int top, int height, int row, int col,
                                  CardLayout::Tab tab, const Ticket &ticket)
 {
@@ -80,20 +127,6 @@ TBoxInfo *TF_Mainform::BuildCard(int left, int top, int height, int row, int col
     clock->setColor(pa_MallKlocka->color());
     setTag(clock, number);
 
-    // A picture that cannot be shown still leaves the order its card: a placeholder says why.
-    TPixImageBox *box = nullptr;
-    TicketPlaceholder *placeholder = nullptr;
-    if (ticket.picture.isNull()) {
-        placeholder = new TicketPlaceholder(ticket.problemText, card.get());
-        placeholder->setGeometry(0, 0, width, std::max(0, height - footHeight));
-    } else {
-        box = buildImageBox(card.get(), width, std::max(0, height - footHeight), ticket);
-        setTag(box, number);
-        connect(box, &TPixImageBox::OnClick, this, [this, open](QObject *sender) {
-            ErrorReport::guarded([&] { open ? ImageClick(sender) : ImageClickReady(sender); });
-        });
-    }
-
     TXiButton *templateButton = open ? bu_Mall : bu_MallReady;
     auto *button = new TXiButton(foot);
     button->setGeometry(width - bu_Mall->width(), 0, bu_Mall->width(), footHeight);
@@ -110,13 +143,13 @@ TBoxInfo *TF_Mainform::BuildCard(int left, int top, int height, int row, int col
     record->Panel = card.get();
     record->ClockPanel = clock;
     record->FootPanel = foot;
-    record->ImageBox = box;
-    record->Placeholder = placeholder;
     record->Top = top;
     record->Left = left;
     record->Id = ticket.id;
     record->Number = number;
     record->Seconds = ticket.seconds;
+
+    showTicketPicture(*record, ticket, open);
 
     const QColor color = AgeColor(record->Seconds);
     foot->setColor(color);
@@ -161,12 +194,12 @@ void TF_Mainform::discardReadyCards()
 void TF_Mainform::PanneKlockaTimer()
 {
     // The model's one clock has aged every open ticket; the cards are in the model's order.
-    const std::vector<Ticket> &open = m_model.tickets(CardLayout::Tab::Main);
+    const std::vector<Ticket> &open = model().tickets(CardLayout::Tab::Main);
     for (size_t i = 0; i < MainList.size(); ++i) {
         TBoxInfo &record = *MainList[i];
         const int found = i < open.size() && open[i].number == record.Number
             ? int(i)
-            : m_model.find(CardLayout::Tab::Main, record.Number);
+            : model().find(CardLayout::Tab::Main, record.Number);
         if (found < 0)
             continue;
         record.Seconds = open[size_t(found)].seconds;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace S = TicketStatements;
 
@@ -46,8 +47,8 @@ struct Reader
         return select(lines).integer(0, QStringLiteral("Antal"));
     }
 
-    // Every row of the select, or its last `last` rows, its picture decoded as it arrives: only
-    // one raw picture is held at a time.
+    // Every row of the select, or its last `last` rows, without their pictures: each ticket's
+    // size and age, and why its picture cannot be shown when its first bytes tell already.
     void tickets(const QStringList &lines, bool open, std::vector<Ticket> &out,
                  size_t last = std::numeric_limits<size_t>::max()) const
     {
@@ -64,11 +65,14 @@ struct Reader
                 t.seconds = row.sekunder;
             else if (row.skapad.isValid())
                 t.seconds = ElapsedSeconds(now, row.skapad);
-            TicketPicture::Result picture = TicketPicture::load(row.bong);
-            t.problem = picture.problem;
-            t.problemText = TicketPicture::reason(picture);
-            t.picture = std::move(picture.image);
-            t.decodedFormat = picture.decodedFormat;
+            const TicketPicture::Head head = TicketPicture::head(row.head);
+            t.size = head.size;
+            if (head.problem == TicketPicture::Problem::None) {
+                t.awaiting = true;
+            } else {
+                t.problem = head.problem;
+                t.problemText = TicketPicture::reason({{}, head.problem});
+            }
             if (out.size() - first == last)
                 out.erase(out.begin() + qsizetype(first));
             out.push_back(std::move(t));
@@ -131,7 +135,7 @@ void TicketModel::runNext()
     build();
 }
 
-void TicketModel::submitBuild(Read read, std::function<void(Batch &)> take, Then then)
+void TicketModel::submitBuild(Tab tab, Read read, std::function<void(Batch &)> take, Then then)
 {
     auto batch = std::make_shared<Batch>();
     m_database.submit(
@@ -140,16 +144,23 @@ void TicketModel::submitBuild(Read read, std::function<void(Batch &)> take, Then
             read(t, *batch);
         },
         this,
-        [this, batch, take = std::move(take), then = std::move(then)](std::exception_ptr error) {
-            if (error)
+        [this, tab, batch, take = std::move(take),
+         then = std::move(then)](std::exception_ptr error) {
+            if (error) {
                 emit buildFailed(messageOf(error));
-            else
-                take(*batch);
-            m_running = false;
-            if (then)
-                then();
-            runNext();
+                return endBuild(then);
+            }
+            take(*batch);
+            readPictures(tab, then);
         });
+}
+
+void TicketModel::endBuild(Then then)
+{
+    m_running = false;
+    if (then)
+        then();
+    runNext();
 }
 
 void TicketModel::loadOpen(Then then)
@@ -159,12 +170,13 @@ void TicketModel::loadOpen(Then then)
         auto sent = m_database.sentStatements();
         const int timeout = m_database.driverTimeoutSeconds();
         submitBuild(
+            Tab::Main,
             [=](DatabaseThread &t, Batch &b) {
                 const Reader r {t, sent, timeout};
                 if (r.count(S::countOpen(namn)) > 0)
                     r.tickets(S::selectOpen(namn), true, b.tickets);
             },
-            [this](Batch &b) { takeOver(Tab::Main, std::move(b.tickets), true, true); }, then);
+            [this](Batch &b) { takeOver(Tab::Main, std::move(b.tickets), true); }, then);
     });
 }
 
@@ -186,6 +198,7 @@ void TicketModel::loadNew(Then then)
         auto sent = m_database.sentStatements();
         const int timeout = m_database.driverTimeoutSeconds();
         submitBuild(
+            Tab::Main,
             [=](DatabaseThread &t, Batch &b) mutable {
                 const Reader r {t, sent, timeout};
                 int last = lastId;
@@ -225,13 +238,9 @@ void TicketModel::loadNew(Then then)
                     emit removed(Tab::Main, found, number);
                 }
                 std::vector<Ticket> all = std::move(b.tickets);
-                const size_t fresh = all.size();
                 for (Ticket &t : b.late)
                     all.push_back(std::move(t));
-                // Late tickets leave LastId as it is.
-                for (size_t i = 0; i < fresh; ++i)
-                    m_lastId = std::max(m_lastId, all[i].number);
-                takeOver(Tab::Main, std::move(all), false, false);
+                takeOver(Tab::Main, std::move(all), false);
             },
             then);
     });
@@ -245,11 +254,12 @@ void TicketModel::loadDone(Then then)
         auto sent = m_database.sentStatements();
         const int timeout = m_database.driverTimeoutSeconds();
         submitBuild(
+            Tab::Ready,
             [=](DatabaseThread &t, Batch &b) {
                 // The latest done tickets only, among the last numbers: however long the table's
                 // history, the tab opens as fast and holds as much.
                 const Reader r {t, sent, timeout};
-                // The numbers first, so that only the pictures shown are read.
+                // The numbers first, so that only the tickets shown are read.
                 const int highest = r.count(S::highestNumber());
                 const int from = std::max(0, highest - doneWindowPerTicket * int(limit));
                 const SqlWork::Rows done = r.select(S::selectDoneNumbersAbove(namn, from));
@@ -259,40 +269,178 @@ void TicketModel::loadDone(Then then)
                 const int below = done.integer(kept, QStringLiteral("ID")) - 1;
                 r.tickets(S::selectDoneAbove(namn, below), false, b.tickets, limit);
             },
-            [this](Batch &b) { takeOver(Tab::Ready, std::move(b.tickets), true, false); }, then);
+            [this](Batch &b) { takeOver(Tab::Ready, std::move(b.tickets), true); }, then);
     });
 }
 
-void TicketModel::takeOver(Tab tab, std::vector<Ticket> batch, bool replace, bool setsLastId)
+void TicketModel::takeOver(Tab tab, std::vector<Ticket> batch, bool replace)
 {
     std::vector<Ticket> &list = tab == Tab::Main ? m_open : m_done;
-    QSet<int> before;
-    for (const Ticket &t : list)
-        before.insert(t.number);
-    if (replace)
-        list.clear();
-    // Never a ticket twice: one already shown keeps its card.
-    std::erase_if(batch, [&](const Ticket &t) { return !replace && find(tab, t.number) >= 0; });
+    QHash<int, size_t> before;
+    for (size_t i = 0; i < list.size(); ++i)
+        before.insert(list[i].number, i);
+    if (replace) {
+        // A ticket that stays on its tab keeps its picture until the new one is whole; after a
+        // build that was cut off, a picture read whole is not read again.
+        const bool cutOff = m_cutOff[int(tab)];
+        for (Ticket &t : batch) {
+            const auto old = before.constFind(t.number);
+            if (old == before.constEnd() || !t.awaiting)
+                continue;
+            const Ticket &shown = list[*old];
+            t.picture = shown.picture;
+            t.decodedFormat = shown.decodedFormat;
+            t.problem = shown.problem;
+            t.problemText = shown.problemText;
+            if (cutOff && !shown.awaiting)
+                t.awaiting = false;
+        }
+    } else {
+        // Never a ticket twice: one already shown keeps its card, and its wait for its picture.
+        std::erase_if(batch, [&](const Ticket &t) { return before.contains(t.number); });
+    }
     QList<int> arrivals;
     for (Ticket &t : batch) {
-        if (setsLastId)
-            m_lastId = t.number;
         if (m_actions.contains(t.number) && m_actions[t.number].tab == tab)
             t.sending = true;
         // New to the board: neither shown before nor brought back by its cook.
         if (tab == Tab::Main && m_builtOpen && !before.contains(t.number)
             && !m_broughtBack.remove(t.number))
             arrivals.append(t.number);
-        list.push_back(t);
     }
     if (tab == Tab::Main)
         m_builtOpen = true;
-    if (replace)
+    if (replace) {
+        list = batch;
         emit replaced(tab, batch);
-    else if (!batch.empty())
+    } else if (!batch.empty()) {
+        list.insert(list.end(), batch.begin(), batch.end());
         emit appended(tab, batch);
+    }
+    if (tab == Tab::Main)
+        moveLastId();
     if (!arrivals.isEmpty())
         emit arrived(arrivals);
+}
+
+void TicketModel::moveLastId()
+{
+    // Past every ticket read whole, and never past one whose picture has not arrived: that one is
+    // read again by the next cycle.
+    int blocked = std::numeric_limits<int>::max();
+    for (const Ticket &t : m_open) {
+        if (t.awaiting && t.number > m_lastId)
+            blocked = std::min(blocked, t.number);
+    }
+    for (const Ticket &t : m_open) {
+        if (!t.awaiting && t.number < blocked)
+            m_lastId = std::max(m_lastId, t.number);
+    }
+}
+
+// One piece of a picture, read on the connection's thread; the pieces of one picture gather in
+// bytes until a short one ends it, and the whole is decoded there.
+struct TicketModel::Piece
+{
+    Tab tab;
+    int number = 0;
+    QByteArray bytes;
+    bool whole = false;
+    TicketPicture::Result picture;
+};
+
+void TicketModel::readPictures(Tab tab, Then then)
+{
+    m_picturesTab = tab;
+    m_picturesThen = std::move(then);
+    m_pictureQueue.clear();
+    for (const Ticket &t : tickets(tab)) {
+        if (t.awaiting)
+            m_pictureQueue.push_back(t.number);
+    }
+    // "Pågående" oldest first; "Klara" newest first, where the cook looks.
+    std::sort(m_pictureQueue.begin(), m_pictureQueue.end());
+    if (tab == Tab::Ready)
+        std::reverse(m_pictureQueue.begin(), m_pictureQueue.end());
+    m_wanted = int(m_pictureQueue.size());
+    m_read = 0;
+    m_cutOff[int(tab)] = m_wanted > 0;
+    readNextPicture();
+}
+
+void TicketModel::readNextPicture()
+{
+    while (!m_pictureQueue.empty()) {
+        const int number = m_pictureQueue.front();
+        m_pictureQueue.pop_front();
+        const int found = find(m_picturesTab, number);
+        // Gone meanwhile, or its picture came another way: nothing to read.
+        if (found < 0 || !tickets(m_picturesTab)[size_t(found)].awaiting) {
+            ++m_read;
+            continue;
+        }
+        auto piece = std::make_shared<Piece>();
+        piece->tab = m_picturesTab;
+        piece->number = number;
+        return readPiece(piece);
+    }
+    m_cutOff[int(m_picturesTab)] = false;
+    m_wanted = m_read = 0;
+    endBuild(std::exchange(m_picturesThen, {}));
+}
+
+void TicketModel::readPiece(std::shared_ptr<Piece> piece)
+{
+    const QString sql =
+        m_database.sqlText(S::selectPicturePiece(piece->number, piece->bytes.size()));
+    m_database.noteStatement(sql);
+    const int timeout = m_database.driverTimeoutSeconds();
+    m_database.submit(
+        [piece, sql, timeout](DatabaseThread &t) {
+            requireOpen(t);
+            const SqlWork::Rows rows = SqlWork::select(t, sql, timeout);
+            // No row: the ticket was taken out of the table meanwhile.
+            const QByteArray part =
+                rows.rows.empty() ? QByteArray() : rows.bytes(0, QStringLiteral("Del"));
+            piece->bytes.append(part);
+            if (part.size() >= S::pieceBytes)
+                return;
+            piece->whole = true;
+            piece->picture = TicketPicture::load(piece->bytes);
+            piece->bytes = QByteArray();
+        },
+        this, [this, piece](std::exception_ptr error) { pieceRead(piece, error); });
+}
+
+void TicketModel::pieceRead(const std::shared_ptr<Piece> &piece, std::exception_ptr error)
+{
+    if (error) {
+        // What was read whole stays; the next build takes up the rest.
+        m_pictureQueue.clear();
+        m_wanted = m_read = 0;
+        emit buildFailed(messageOf(error));
+        return endBuild(std::exchange(m_picturesThen, {}));
+    }
+    if (!piece->whole)
+        return readPiece(piece);
+    ++m_read;
+    const int found = find(piece->tab, piece->number);
+    if (found >= 0) {
+        Ticket &t = (piece->tab == Tab::Main ? m_open : m_done)[size_t(found)];
+        TicketPicture::Result &picture = piece->picture;
+        t.awaiting = false;
+        t.problem = picture.problem;
+        t.problemText = TicketPicture::reason(picture);
+        t.picture = std::move(picture.image);
+        t.decodedFormat = picture.decodedFormat;
+        if (!t.picture.isNull())
+            t.size = t.picture.size();
+        if (piece->tab == Tab::Main)
+            moveLastId();
+        emit pictureArrived(piece->tab, piece->number);
+    }
+    emit progress(m_read, m_wanted);
+    readNextPicture();
 }
 
 void TicketModel::markDone(int number)

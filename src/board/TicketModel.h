@@ -27,15 +27,25 @@ struct Ticket
     QImage::Format decodedFormat = QImage::Format_Invalid;
     TicketPicture::Problem problem = TicketPicture::Problem::None;
     QString problemText; // why the picture cannot be shown, for the cook
+    QSize size; // the picture's size, as its first bytes state it
+    // Its picture is on its way: the card shows its old picture, or a placeholder, until then.
+    bool awaiting = false;
     bool sending = false; // its change of status is on its way to the table
 };
 
 // The open and the done tickets of the board, without any window: what the table holds for them,
 // LastId, the one clock that ages the open tickets, and the cook's changes of status. Reading and
-// decoding run on the connection's thread; each result arrives as one queued event and is taken
-// over in one step, so that the views never see a tab half built. Builds run one at a time, in
-// the order asked for. A change of status leaves its ticket in place, marked as sending, until
-// the table holds it; any number of them may be under way at once.
+// decoding run on the connection's thread; each result arrives as a queued event.
+//
+// A build reads every ticket of its tab but the pictures in one statement and hands the tab over
+// whole at once, so that the kitchen sees at once how many tickets wait and for how long; then it
+// reads the pictures, one piece of at most TicketStatements::pieceBytes per statement ("Pågående"
+// oldest first, "Klara" newest first), and hands each over when it is whole. A ticket that stays
+// on its tab keeps its old picture until the new one is whole. A build cut off by a lost link is
+// taken up again by the next: pictures it read whole are not read again. LastId moves only past
+// tickets whose pictures were read whole. Builds run one at a time, in the order asked for. A
+// change of status leaves its ticket in place, marked as sending, until the table holds it; any
+// number of them may be under way at once.
 class TicketModel : public QObject
 {
     Q_OBJECT
@@ -62,11 +72,14 @@ public:
     int lastId() const { return m_lastId; }
     // A build is under way or waiting.
     bool busy() const { return m_running || !m_queue.empty(); }
+    // The pictures of the build under way: how many it reads, and how many of them are whole.
+    int picturesWanted() const { return m_wanted; }
+    int picturesRead() const { return m_read; }
     bool sending() const { return !m_actions.isEmpty(); }
     // The ticket this board marked done last; 0 before the first.
     int lastMarkedDone() const { return m_lastMarkedDone; }
 
-    // The builds; then runs once the result has been taken over, or the build has failed.
+    // The builds; then runs once every picture of the build is whole, or the build has failed.
     using Then = std::function<void()>;
     void loadOpen(Then then = {}); // every open ticket, replacing those shown
     // Those above LastId, open ones near it that the board does not know, and (following the
@@ -92,6 +105,10 @@ signals:
     // whose picture cannot be shown included.
     void replaced(CardLayout::Tab tab, const std::vector<Ticket> &batch);
     void appended(CardLayout::Tab tab, const std::vector<Ticket> &batch);
+    // The picture of the ticket is whole (or found damaged): the ticket's picture fields changed.
+    void pictureArrived(CardLayout::Tab tab, int number);
+    // Another picture of the build under way is whole.
+    void progress(int read, int wanted);
     // The ticket at position left its tab.
     void removed(CardLayout::Tab tab, int position, int number);
     void sendingChanged(CardLayout::Tab tab, int number, bool sending);
@@ -114,11 +131,18 @@ private:
         QString id;
         int seconds;
     };
+    struct Piece;
     void enqueue(std::function<void()> build);
     void runNext();
     using Read = std::function<void(DatabaseThread &, Batch &)>;
-    void submitBuild(Read read, std::function<void(Batch &)> take, Then then);
-    void takeOver(Tab tab, std::vector<Ticket> batch, bool replace, bool setsLastId);
+    void submitBuild(Tab tab, Read read, std::function<void(Batch &)> take, Then then);
+    void takeOver(Tab tab, std::vector<Ticket> batch, bool replace);
+    void readPictures(Tab tab, Then then);
+    void readNextPicture();
+    void readPiece(std::shared_ptr<Piece> piece);
+    void pieceRead(const std::shared_ptr<Piece> &piece, std::exception_ptr error);
+    void endBuild(Then then);
+    void moveLastId();
     void send(const Action &action);
     void sent(const Action &action, std::exception_ptr error);
     void setSending(Tab tab, int number, bool on);
@@ -135,6 +159,15 @@ private:
     int m_lastMarkedDone = 0;
     bool m_running = false;
     std::deque<std::function<void()>> m_queue;
+    // The pictures of the build under way, in the order they are read.
+    Tab m_picturesTab = Tab::Main;
+    std::deque<int> m_pictureQueue;
+    Then m_picturesThen;
+    int m_wanted = 0;
+    int m_read = 0;
+    // A tab whose last build was cut off before its pictures were whole: its next build keeps
+    // the pictures that one read.
+    bool m_cutOff[2] = {false, false};
     QHash<int, Action> m_actions; // under way, by ticket number
     QTimer m_clock;
 };

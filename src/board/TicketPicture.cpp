@@ -175,6 +175,26 @@ Result truncated(const QByteArray &bytes, qint64 atLeast = 0)
 
 } // namespace
 
+Head head(const QByteArray &first)
+{
+    if (first.isEmpty())
+        return {{}, Problem::Empty};
+    if (first.size() < 26 || first[0] != 'B' || first[1] != 'M')
+        return {{}, Problem::NotBitmap};
+    const int infoSize = BmpFields::s32(first, 14);
+    QSize size;
+    if (infoSize == 12)
+        size = QSize(BmpFields::u16(first, 18), BmpFields::u16(first, 20));
+    else if (infoSize >= 40)
+        size = QSize(BmpFields::s32(first, 18), int(std::llabs(BmpFields::s32(first, 22))));
+    else
+        return {{}, Problem::NotBitmap};
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > maxWidth
+        || size.height() > maxHeight || qint64(size.width()) * size.height() > maxPixels)
+        return {{}, Problem::TooLarge};
+    return {size, Problem::None};
+}
+
 Result load(const QByteArray &bytes)
 {
     if (bytes.isEmpty())

@@ -31,6 +31,15 @@ constexpr qint64 maxPixels = 64LL * 1024 * 1024;
 
 Result load(const QByteArray &bytes);
 
+// What the first bytes of a picture tell before the rest arrives: its size, or why it cannot be
+// shown at all. headBytes of them are enough for every header.
+struct Head
+{
+    QSize size;
+    Problem problem = Problem::None;
+};
+Head head(const QByteArray &first);
+
 // Why a picture cannot be shown, for the cook: "tom", "inte en bild", "för stor",
 // "avkortad: 4 096 av 72 062 byte", "skadad". Empty when it can.
 QString reason(const Result &result);

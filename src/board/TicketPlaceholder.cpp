@@ -11,6 +11,13 @@ TicketPlaceholder::TicketPlaceholder(const QString &reason, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+TicketPlaceholder *TicketPlaceholder::waiting(QWidget *parent)
+{
+    auto *placeholder = new TicketPlaceholder(QString(), parent);
+    placeholder->m_waiting = true;
+    return placeholder;
+}
+
 void TicketPlaceholder::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -22,7 +29,8 @@ void TicketPlaceholder::paintEvent(QPaintEvent *)
     p.setFont(arialFont(15, true));
     const int middle = inner.center().y();
     p.drawText(QRect(inner.left(), inner.top(), inner.width(), middle - inner.top()),
-               Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, heading());
+               Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
+               m_waiting ? waitingHeading() : heading());
     p.setFont(arialFont(13));
     p.drawText(QRect(inner.left(), middle + 4, inner.width(), inner.bottom() - middle - 4),
                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_reason);

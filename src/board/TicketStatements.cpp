@@ -17,6 +17,15 @@ QStringList withDevice(const QString &first, const QString &namn, const QStringL
     return lines + rest;
 }
 
+// Everything of a ticket but its picture, of which only the first bytes: its size, for the layout.
+QString headsWhere(const QString &condition)
+{
+    return QStringLiteral("Select ID, Status, Sekunder, Skapad, LopNrFavUt, Substring(Bong, 1, %1) "
+                          "Huvud from Tavlix where ")
+               .arg(TicketStatements::headBytes)
+        + condition;
+}
+
 QString idBound(int lastId)
 {
     return QStringLiteral("And ID > ") + QString::number(lastId);
@@ -45,13 +54,13 @@ QStringList countNewOpen(const QString &namn, int lastId)
 
 QStringList selectOpen(const QString &namn)
 {
-    return withDevice(QStringLiteral("Select * from Tavlix where Status = 0"), namn,
+    return withDevice(headsWhere(QStringLiteral("Status = 0")), namn,
                       {QStringLiteral("Order by ID")});
 }
 
 QStringList selectNewOpen(const QString &namn, int lastId)
 {
-    return withDevice(QStringLiteral("Select * from Tavlix where Status = 0"), namn,
+    return withDevice(headsWhere(QStringLiteral("Status = 0")), namn,
                       {idBound(lastId), QStringLiteral("Order by ID")});
 }
 
@@ -70,7 +79,7 @@ QString numberList(const QList<int> &numbers)
 QStringList selectOpenAmong(const QString &namn, const QList<int> &numbers)
 {
     return withDevice(
-        QStringLiteral("Select * from Tavlix where Status = 0"), namn,
+        headsWhere(QStringLiteral("Status = 0")), namn,
         {QStringLiteral("And ID in ") + numberList(numbers), QStringLiteral("Order by ID")});
 }
 
@@ -112,8 +121,16 @@ QStringList selectDoneNumbersAbove(const QString &namn, int from)
 QStringList selectDoneAbove(const QString &namn, int from)
 {
     return withDevice(
-        QStringLiteral("Select * from Tavlix where Status = 1"), namn,
+        headsWhere(QStringLiteral("Status = 1")), namn,
         {QStringLiteral("And ID > ") + QString::number(from), QStringLiteral("Order by ID")});
+}
+
+QStringList selectPicturePiece(int number, qint64 start, int length)
+{
+    return {QStringLiteral("Select Substring(Bong, %1, %2) Del from Tavlix where ID = %3")
+                .arg(start + 1)
+                .arg(length)
+                .arg(number)};
 }
 
 QStringList markDone(int seconds, const QString &id)
@@ -164,7 +181,7 @@ template<typename Field> TicketRow readRow(Field field, bool withNumber)
     row.skapad = SqlWork::toDateTime(field(QStringLiteral("Skapad")));
     if (withNumber)
         row.number = SqlWork::toInteger(field(QStringLiteral("ID")));
-    row.bong = SqlWork::toBytes(field(QStringLiteral("Bong")));
+    row.head = SqlWork::toBytes(field(QStringLiteral("Huvud")));
     return row;
 }
 

@@ -13,6 +13,14 @@ struct Rows;
 // "Alla" (exactly) means all devices and adds no device line.
 namespace TicketStatements {
 
+// The ticket selects read each ticket's number, state, Sekunder, Skapad, device and the first
+// headBytes of its picture, which give the picture's size; the picture itself comes apart, in
+// pieces of at most pieceBytes (selectPicturePiece, start counted from 0), so that no statement
+// carries more than a bounded piece however slow the link.
+constexpr int headBytes = 26;
+constexpr int pieceBytes = 256 * 1024;
+QStringList selectPicturePiece(int number, qint64 start, int length = pieceBytes);
+
 QStringList countOpen(const QString &namn);
 QStringList countNewOpen(const QString &namn, int lastId);
 QStringList selectOpen(const QString &namn);
@@ -57,7 +65,7 @@ struct TicketRow
     int status = 0;
     int sekunder = 0; // NULL reads as 0
     QDateTime skapad;
-    QByteArray bong;
+    QByteArray head; // the first bytes of the picture
 };
 
 // Reads the current row; withNumber also reads the ID as integer (open-ticket builds).

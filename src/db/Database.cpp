@@ -67,7 +67,7 @@ void TDatabase::SentStatements::note(const QString &sql)
     ++m_count;
     std::lock_guard lock(m_mutex);
     m_recent.append(sql);
-    if (m_recent.size() > 20)
+    if (m_recent.size() > 100)
         m_recent.removeFirst();
 }
 

@@ -77,6 +77,14 @@ QDateTime toDateTime(const QVariant &v)
 
 QByteArray toBytes(const QVariant &v)
 {
+    // The SQLite driver gives a binary value without a declared column type (a piece cut out of
+    // a picture) as the text of an SQL literal, X'89AB…'.
+    if (v.metaType() == QMetaType::fromType<QString>()) {
+        const QString text = v.toString();
+        if (text.size() >= 3 && (text[0] == u'X' || text[0] == u'x') && text[1] == u'\''
+            && text.back() == u'\'')
+            return QByteArray::fromHex(QStringView(text).mid(2, text.size() - 3).toLatin1());
+    }
     return v.toByteArray();
 }
 

@@ -237,12 +237,12 @@ private slots:
         QCOMPARE(row(f.posDb, 1).first(), 1);
         QCOMPARE(row(f.posDb, 2).first(), 1);
 
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         press(*b.MainList[0]);
         press(*b.MainList[0]); // the same card twice: done once
         QVERIFY(settle(b));
         QCOMPARE(b.MainList.size(), size_t(0));
-        QCOMPARE(b.link.database().statementsSent(), sent + 1);
+        QCOMPARE(b.refresh().link().database().statementsSent(), sent + 1);
         QCOMPARE(row(f.posDb, 3).first(), 1);
     }
 
@@ -434,13 +434,13 @@ private slots:
         other.execSql();
         cycle(b); // rebuilt before the press takes effect
         const QList<QPoint> open = f.places(b.MainList);
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         QTRY_VERIFY(!b.ti_ReArrange.isActive());
         settle(b);
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s}));
         QCOMPARE(f.places(b.MainList), open);
         QCOMPARE(b.layoutState.mainSlots, 2);
-        QCOMPARE(b.link.database().statementsSent(), sent);
+        QCOMPARE(b.refresh().link().database().statementsSent(), sent);
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 20}));
         QVERIFY(b.sb_Main->isVisible());
 
@@ -454,13 +454,13 @@ private slots:
         QVERIFY(first.isNull());
         const QList<QPoint> done = f.places(b.ReadyList);
         const QPointer<TPanel> openCard = b.MainList[0]->Panel;
-        const int sentThen = b.link.database().statementsSent();
+        const int sentThen = b.refresh().link().database().statementsSent();
         QTRY_VERIFY(!b.ti_ReArrangeReady.isActive());
         settle(b);
         QCOMPARE(f.ids(b.ReadyList), (QList<QString> {u"2"_s, u"5"_s}));
         QCOMPARE(f.places(b.ReadyList), done);
         QVERIFY(!openCard.isNull()); // "Pågående" not rebuilt
-        QCOMPARE(b.link.database().statementsSent(), sentThen);
+        QCOMPARE(b.refresh().link().database().statementsSent(), sentThen);
         QVERIFY(b.sb_Ready->isVisible());
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 20}));
         QVERIFY(f.reports.isEmpty());
@@ -472,7 +472,7 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        b.link.database().close(); // the connection is gone when the cook presses
+        b.refresh().link().database().close(); // the connection is gone when the cook presses
         press(*b.MainList[0]);
         QTRY_COMPARE(f.reports.size(), 1);
         QVERIFY(f.reports.first().startsWith(u"Tavlix|"_s));
@@ -542,9 +542,9 @@ private slots:
         QCOMPARE(items, (QStringList {u"Alla"_s, u"Bar"_s, u"Grill"_s, u"Kök"_s}));
         QCOMPARE(w->co_BongUtskrift->currentText(), u"Finns inte"_s);
         // The board goes on following the table behind it.
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         cycle(b);
-        QVERIFY(b.link.database().statementsSent() > sent);
+        QVERIFY(b.refresh().link().database().statementsSent() > sent);
         w->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
@@ -553,7 +553,7 @@ private slots:
     {
         BoardFixture f;
         TF_Mainform &b = f.start(boardSize);
-        b.link.database().close();
+        b.refresh().link().database().close();
         QTest::mouseClick(b.bu_Installningar, Qt::LeftButton, {}, QPoint(20, 17));
         QVERIFY(settle(b));
         QCOMPARE(f.reports.size(), 1); // reported, and the window is not shown

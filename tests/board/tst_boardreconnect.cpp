@@ -42,14 +42,16 @@ private slots:
 
         QStringList statuses;
         bool refreshDuringWait = false;
-        b.link.secondMs = 10;
-        b.link.hooks.setStatus = [&](const QString &text) {
-            statuses.append(text);
-            b.pa_Status->setCaption(text);
-            refreshDuringWait |= b.ti_UpdateBongs.isActive() && text != u"Databas kontakt OK"_s;
-            if (text == u"Ej kontakt med databasen"_s) // back during the 10-second wait
-                f.odbc.setAway(f.dsn, false);
-        };
+        b.refresh().link().secondMs = 10;
+        QObject watcher; // ends the watch before what it writes to goes
+        QObject::connect(
+            &b.refresh(), &RefreshCycle::statusChanged, &watcher, [&](const QString &text) {
+                statuses.append(text);
+                refreshDuringWait |=
+                    b.refresh().updateTimer().isActive() && text != u"Databas kontakt OK"_s;
+                if (text == u"Ej kontakt med databasen"_s) // back during the 10-second wait
+                    f.odbc.setAway(f.dsn, false);
+            });
 
         // Before the connection goes, a ticket arrives and another is finished elsewhere.
         const int fourth = f.add();
@@ -57,9 +59,9 @@ private slots:
         other.setLines(
             {u"Update Tavlix Set Status = 1, "_s, u"Sekunder =20"_s, u"where ID=%1"_s.arg(second)});
         other.execSql();
-        b.link.database().close(); // the connection is lost
+        b.refresh().link().database().close(); // the connection is lost
         f.odbc.setAway(f.dsn, true);
-        b.ti_UpdateBongs.start(10);
+        b.refresh().updateTimer().start(10);
 
         QTRY_VERIFY(statuses.contains(u"Databas kontakt OK"_s));
         QVERIFY(settle(b));
@@ -74,10 +76,10 @@ private slots:
                  (QList<QString> {QString::number(first), QString::number(third),
                                   QString::number(fourth)}));
         QVERIFY(f.reports.isEmpty());
-        QVERIFY(!b.link.isEnding());
+        QVERIFY(!b.refresh().link().isEnding());
         // The refresh cycle goes on and adds nothing twice.
-        const int cycles = b.link.database().statementsSent();
-        QTRY_VERIFY(b.link.database().statementsSent() > cycles + 4);
+        const int cycles = b.refresh().link().database().statementsSent();
+        QTRY_VERIFY(b.refresh().link().database().statementsSent() > cycles + 4);
         QCOMPARE(shownTickets(b), (QList<int> {first, third, fourth}));
     }
 
@@ -90,15 +92,15 @@ private slots:
         for (int i = 0; i < 3; ++i)
             f.add();
         TF_Mainform &b = f.start();
-        b.link.secondMs = 10;
+        b.refresh().link().secondMs = 10;
         QSqlQuery sql(f.posDb.handle());
         QVERIFY(sql.exec(u"ALTER TABLE Tavlix RENAME TO TavlixData"_s));
-        b.link.database().close(); // the health check fails
+        b.refresh().link().database().close(); // the health check fails
         cycle(b);
         QVERIFY(f.reports.isEmpty());
         QCOMPARE(b.pa_Status->caption(), u"Fel vid läsning av bongar"_s);
         QCOMPARE(shownTickets(b), (QList<int> {1, 2, 3}));
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QVERIFY(b.refresh().updateTimer().isActive());
         cycle(b);
         QVERIFY(f.reports.isEmpty());
         // The failure is in the log once, however many cycles meet it.
@@ -136,14 +138,14 @@ private slots:
         const int ticket = f.add();
         TF_Mainform &b = f.start();
         writeBytes(f.install.filePath(u"krumel.ini"_s), krumel.replace(u"%1"_s, f.dsn).toLatin1());
-        b.link.database().close(); // the health check fails
-        b.ti_UpdateBongs.start(10);
+        b.refresh().link().database().close(); // the health check fails
+        b.refresh().updateTimer().start(10);
 
         QTRY_COMPARE(f.reports, QStringList {report});
-        QVERIFY(!b.ti_UpdateBongs.isActive());
+        QVERIFY(!b.refresh().updateTimer().isActive());
         QCOMPARE(b.pa_Status->caption(), u"Ansluter till databas"_s);
-        QVERIFY(!b.link.isEnding());
-        QVERIFY(!b.link.ti_SQLForsok.isActive());
+        QVERIFY(!b.refresh().link().isEnding());
+        QVERIFY(!b.refresh().link().ti_SQLForsok.isActive());
         QCOMPARE(shownTickets(b), QList<int> {ticket});
     }
 };

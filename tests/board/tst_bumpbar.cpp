@@ -232,9 +232,9 @@ private slots:
         key(b, Qt::Key_R);
         QCOMPARE(row(f.posDb, 1), (QVariantList {0, 100}));
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         key(b, Qt::Key_R); // nothing left to bring back
-        QCOMPARE(b.link.database().statementsSent(), sent);
+        QCOMPARE(b.refresh().link().database().statementsSent(), sent);
         QCOMPARE(row(f.posDb, 4), (QVariantList {1, 999}));
     }
 

@@ -3,6 +3,7 @@
 #include "PosDatabase.h"
 #include "Unprivileged.h"
 #include "board/DatabaseLink.h"
+#include "board/RefreshCycle.h"
 #include "db/DataSourceRepair.h"
 #include "db/Query.h"
 #include "pos/ErrorReport.h"
@@ -31,8 +32,9 @@ struct LinkFixture
     OdbcFixture &odbc = OdbcFixture::instance();
     const QString dsn = odbc.uniqueName(u"Kassa"_s);
     QTemporaryDir install;
-    QTimer updateTimer;
-    DatabaseLink link {updateTimer};
+    RefreshCycle cycle;
+    DatabaseLink &link = cycle.link();
+    QTimer &updateTimer = cycle.updateTimer();
     QStringList statuses;
     QStringList reports;
     int loads = 0;
@@ -53,20 +55,19 @@ struct LinkFixture
         }
         updateTimer.setInterval(10000);
         link.secondMs = 10;
-        link.hooks.setStatus = [this](const QString &s) {
+        QObject::connect(&cycle, &RefreshCycle::statusChanged, &cycle, [this](const QString &s) {
             statuses.append(s);
             if (atStatus)
                 atStatus(s);
-        };
-        link.hooks.loadBongs = [this](DatabaseLink::Then then) {
+        });
+        // The cycle's own builds, counted.
+        link.hooks.loadBongs = [this, load = link.hooks.loadBongs](DatabaseLink::Then then) {
             ++loads;
-            if (then)
-                then();
+            load(std::move(then));
         };
-        link.hooks.reloadBongs = [this](DatabaseLink::Then then) {
+        link.hooks.reloadBongs = [this, reload = link.hooks.reloadBongs](DatabaseLink::Then then) {
             ++reloads;
-            if (then)
-                then();
+            reload(std::move(then));
         };
         link.hooks.endApplication = [this] {
             ++ends;
@@ -82,8 +83,7 @@ struct LinkFixture
     // Until the sequence under way, and every call it made, has ended.
     bool settle()
     {
-        return QTest::qWaitFor([this] { return !link.connecting() && !link.database().busy(); },
-                               20000);
+        return QTest::qWaitFor([this] { return !link.connecting() && cycle.idle(); }, 20000);
     }
 
     ~LinkFixture()
@@ -382,7 +382,8 @@ private slots:
         QCOMPARE(f.reports, QStringList());
         QCOMPARE(f.loads, 1);
         QVERIFY(f.updateTimer.isActive());
-        QCOMPARE(f.logLines(), 1);
+        // The build that follows finds no table either, and says so once.
+        QCOMPARE(f.logLines(), 2);
         QVERIFY2(
             f.log().first().contains(u"Kolumnen BongChanged kunde inte läggas till i Tavlix: "_s)
                 && f.log().first().contains(u"no such table"_s),

@@ -186,13 +186,13 @@ private slots:
         QCOMPARE(b.pa_Mall->width(), 200);
         QCOMPARE(b.pa_Mall->x(), 7);
         QCOMPARE(b.rowCount(), 3);
-        QCOMPARE(b.ti_UpdateBongs.interval(), 7000);
+        QCOMPARE(b.refresh().updateTimer().interval(), 7000);
         QVERIFY(b.repaintAll());
         QVERIFY(b.horizontalOrder());
         QVERIFY(b.sb_Main->vertBarVisible());
         QVERIFY(b.sb_Ready->vertBarVisible());
         QCOMPARE(b.deviceName(), QString());
-        QVERIFY(b.link.ti_InitieraDB.isActive());
+        QVERIFY(b.refresh().link().ti_InitieraDB.isActive());
         QCOMPARE(b.lastId(), 0);
     }
 
@@ -202,7 +202,7 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.ti_UpdateBongs.interval(), 1000);
+        QCOMPARE(b.refresh().updateTimer().interval(), 1000);
         QCOMPARE(b.MainList.size(), size_t(2)); // rows and width below 1 count as 1
     }
 
@@ -211,8 +211,8 @@ private slots:
         BoardFixture f("[SKARM]\r\nUPDATE=3000000\r\n");
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.ti_UpdateBongs.interval(), std::numeric_limits<int>::max());
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QCOMPARE(b.refresh().updateTimer().interval(), std::numeric_limits<int>::max());
+        QVERIFY(b.refresh().updateTimer().isActive());
     }
 
     void fullBuildInNumberOrder()
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(b.layoutState.mainSlots, 7);
         QCOMPARE(b.layoutState.nextRow, 2);
         QVERIFY(b.sb_Main->isVisible());
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QVERIFY(b.refresh().updateTimer().isActive());
 
         const TBoxInfo &card = *b.MainList.front();
         QCOMPARE(card.Panel->size(), QSize(225, h));
@@ -261,10 +261,10 @@ private slots:
         for (int i = 0; i < 7; ++i)
             f.add();
         TF_Mainform &b = f.start(boardSize);
-        const int before = b.link.database().statementsSent();
+        const int before = b.refresh().link().database().statementsSent();
         // Nothing new: the health check, the count and the numbers of the open tickets.
         cycle(b);
-        QCOMPARE(b.link.database().statementsSent(), before + 3);
+        QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
         for (int i = 0; i < 3; ++i)
             f.add();
         cycle(b);
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(f.places(b.MainList).mid(7),
                  (QList<QPoint> {{454, top(2)}, {454, top(3)}, {681, top(1)}}));
         QCOMPARE(b.lastId(), 10);
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QVERIFY(b.refresh().updateTimer().isActive());
     }
 
     void repaintRebuildsEveryCycle()
@@ -318,10 +318,10 @@ private slots:
         cycle(b);
         QCOMPARE(f.ids(b.MainList), ids);
         QCOMPARE(f.places(b.MainList), places.mid(0, ids.size()));
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         cycle(b); // nothing more changed
         QCOMPARE(f.ids(b.MainList), ids);
-        QCOMPARE(b.link.database().statementsSent(), sent + 3);
+        QCOMPARE(b.refresh().link().database().statementsSent(), sent + 3);
     }
 
     // A picture that cannot be shown still gets its card, one row high, in its place.
@@ -356,12 +356,12 @@ private slots:
         QVERIFY(log.contains("Bong 2 kunde inte visas: avkortad"));
         QVERIFY(log.contains("Bong 3 kunde inte visas: tom"));
         // Not read again: the idle cycle reads no picture.
-        const int before = b.link.database().statementsSent();
+        const int before = b.refresh().link().database().statementsSent();
         cycle(b);
-        QCOMPARE(b.link.database().statementsSent(), before + 3);
+        QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
         // Rebuilt, the same tickets are not logged again.
-        b.ReloadBongs();
+        b.refresh().ReloadBongs();
         QVERIFY(settle(b));
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
         QCOMPARE(readBytes(f.install.filePath(u"tavlix.log"_s)), log);
@@ -408,9 +408,9 @@ private slots:
         else
             QVERIFY2(age >= 0 && age <= now.secsTo(QDateTime::currentDateTime()) + 1,
                      qPrintable(QString::number(age)));
-        const int before = b.link.database().statementsSent();
+        const int before = b.refresh().link().database().statementsSent();
         cycle(b);
-        QCOMPARE(b.link.database().statementsSent(), before + 3);
+        QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
         // The check asks only for tickets the board does not know: an idle cycle reads no row.
         QVERIFY(f.statementsLogged().contains(
@@ -509,7 +509,7 @@ private slots:
         const QByteArray log = readBytes(f.install.filePath(u"tavlix.log"_s));
         QVERIFY2(log.contains("malformed JSON"), log.constData());
         QVERIFY(b.sb_Main->isVisible());
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QVERIFY(b.refresh().updateTimer().isActive());
         QCOMPARE(b.lastId(), 2);
         cycle(b); // the same failure is not logged again
         QCOMPARE(readBytes(f.install.filePath(u"tavlix.log"_s)), log);

@@ -165,7 +165,7 @@ private slots:
         };
         showTab(b, 1);
         QCOMPARE(b.ReadyList.size(), size_t(1));
-        b.ti_UpdateBongsTimer();
+        b.refresh().ti_UpdateBongsTimer();
         b.model().reopen(2);
         QVERIFY(settle(b));
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));

@@ -163,16 +163,17 @@ private slots:
         f->add();
         f->add();
         TF_Mainform &b = f->start(boardSize);
-        b.link.secondMs = 50;
+        b.refresh().link().secondMs = 50;
         QStringList seen;
         bool started = true;
-        b.link.hooks.setStatus = [&](const QString &text) {
-            seen.append(text);
-            b.pa_Status->setCaption(text);
-            // Back while the board waits between its attempts.
-            if (fault != Fault::Cut && text == u"Ej kontakt med databasen"_s)
-                QTimer::singleShot(0, &b, [this, &started] { started = m_pg->start(); });
-        };
+        QObject watcher; // ends the watch before what it writes to goes
+        QObject::connect(
+            &b.refresh(), &RefreshCycle::statusChanged, &watcher, [&](const QString &text) {
+                seen.append(text);
+                // Back while the board waits between its attempts.
+                if (fault != Fault::Cut && text == u"Ej kontakt med databasen"_s)
+                    QTimer::singleShot(0, &b, [this, &started] { started = m_pg->start(); });
+            });
         f->add();
         if (fault == Fault::Cut) {
             proxy.reset();
@@ -184,7 +185,7 @@ private slots:
         QVERIFY2(started, qPrintable(m_pg->error()));
         QCOMPARE(seen, statuses);
         QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
-        QVERIFY(b.ti_UpdateBongs.isActive());
+        QVERIFY(b.refresh().updateTimer().isActive());
         QCOMPARE(f->reports, QStringList());
 
         cycle(b);
@@ -235,9 +236,9 @@ private slots:
         QCOMPARE(f->ids(b.MainList), all);
         QCOMPARE(b.lastId(), 3);
 
-        const int before = b.link.database().statementsSent();
+        const int before = b.refresh().link().database().statementsSent();
         cycle(b);
-        QCOMPARE(b.link.database().statementsSent(), before + 3);
+        QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
         QCOMPARE(f->ids(b.MainList), all);
         QCOMPARE(f->reports, QStringList());
     }
@@ -318,7 +319,7 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.link.database().userName(), u"kds"_s);
+        QCOMPARE(b.refresh().link().database().userName(), u"kds"_s);
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
         QVERIFY(f.reports.isEmpty());
         const QByteArray log = readBytes(f.install.filePath(u"tavlix.log"_s));

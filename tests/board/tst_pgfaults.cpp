@@ -88,11 +88,11 @@ private slots:
         for (int i = 0; i < 4; ++i)
             insert();
         TF_Mainform &b = f.start(QSize(1200, 800));
-        b.link.secondMs = 50;
-        b.link.database().setDeadlineMs(3000);
-        b.ti_UpdateBongs.setInterval(3600000); // the test runs every cycle itself
+        b.refresh().link().secondMs = 50;
+        b.refresh().link().database().setDeadlineMs(3000);
+        b.refresh().updateTimer().setInterval(3600000); // the test runs every cycle itself
         bool ended = false;
-        b.link.hooks.endApplication = [&ended] {
+        b.refresh().link().hooks.endApplication = [&ended] {
             ended = true;
         };
 
@@ -150,7 +150,7 @@ private slots:
                 cycle(b);
                 break;
             case Action::Build:
-                b.ReloadBongs();
+                b.refresh().ReloadBongs();
                 settle(b);
                 break;
             case Action::DoneBuild:

@@ -193,16 +193,17 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(QSize(1200, 800));
         QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
-        b.link.secondMs = 50;
-        b.link.database().setDeadlineMs(1000);
+        b.refresh().link().secondMs = 50;
+        b.refresh().link().database().setDeadlineMs(1000);
         QStringList seen;
-        b.link.hooks.setStatus = [&](const QString &text) {
-            seen.append(text);
-            b.pa_Status->setCaption(text);
-            // The network comes back while the board waits between its attempts.
-            if (text == u"Ej kontakt med databasen"_s)
-                QTimer::singleShot(0, &b, [&proxy] { proxy.hold(false); });
-        };
+        QObject watcher; // ends the watch before what it writes to goes
+        QObject::connect(&b.refresh(), &RefreshCycle::statusChanged, &watcher,
+                         [&](const QString &text) {
+                             seen.append(text);
+                             // The network comes back while the board waits between its attempts.
+                             if (text == u"Ej kontakt med databasen"_s)
+                                 QTimer::singleShot(0, &b, [&proxy] { proxy.hold(false); });
+                         });
         f.add();
         f.add();
 
@@ -213,7 +214,7 @@ private slots:
         QVERIFY(b.ti_ReArrange.isActive());
         proxy.armFault(chunksBeforeHold, false, holdNow);
         cycle(b);
-        b.ti_UpdateBongs.stop();
+        b.refresh().updateTimer().stop();
         QVERIFY(!proxy.disarm());
         // The pressed card went once the cycle was over, or stays reported while the board
         // has no connection; either way it went or stays whole.
@@ -266,13 +267,13 @@ private slots:
                 ++emptyPaints;
         });
         proxy.hold(true);
-        b.ti_UpdateBongsTimer();
+        b.refresh().ti_UpdateBongsTimer();
         // The window paints on while the rebuild waits for the network.
         QVERIFY(QTest::qWaitFor([&] {
             b.sb_Main->canvas()->update();
             return paints >= 10;
         }));
-        QVERIFY(b.cycleRunning());
+        QVERIFY(b.refresh().state() == RefreshCycle::State::Running);
         proxy.hold(false);
         QVERIFY(settle(b));
         b.sb_Main->canvas()->repaint();
@@ -334,7 +335,7 @@ private slots:
             f.add();
         TF_Mainform &b = f.start(QSize(1200, 800));
         QCOMPARE(b.MainList.size(), size_t(5));
-        b.link.database().setDeadlineMs(3000); // the driver's own limit: 2 seconds
+        b.refresh().link().database().setDeadlineMs(3000); // the driver's own limit: 2 seconds
         TDatabase locker;
         m_pg->connect(locker);
         const int threadsBefore = threadCount();
@@ -356,7 +357,7 @@ private slots:
             QCOMPARE(b.MainList.size(), size_t(5));
             QVERIFY(f.reports.isEmpty());
             QVERIFY(b.pa_Status->caption() != u"Databas kontakt OK"_s);
-            QVERIFY(!b.link.database().lostCallRunning());
+            QVERIFY(!b.refresh().link().database().lostCallRunning());
             threadsMost = std::max(threadsMost, threadCount());
             QVERIFY(lock.exec(u"SELECT count(*) FROM pg_stat_activity WHERE backend_type = "
                               "'client backend'"_s)

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(summary->text(), u"Pågående: 3   Äldsta bong: 00:21"_s);
 
         // It follows the clocks, and costs the database nothing.
-        const int sent = b.link.database().statementsSent();
+        const int sent = b.refresh().link().database().statementsSent();
         TBoxInfo &oldest = *b.MainList[1];
         setAge(b, 1, 1319);
         b.model().tick();
@@ -43,7 +43,8 @@ private slots:
         QTest::mouseClick(oldest.FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
                           QPoint(17, 15));
         QTRY_COMPARE(summary->countText(), u"Pågående: 2"_s);
-        QCOMPARE(b.link.database().statementsSent(), sent + 1); // the OK button's update only
+        QCOMPARE(b.refresh().link().database().statementsSent(),
+                 sent + 1); // the OK button's update only
         QTRY_COMPARE(summary->oldestText(), u"00:11"_s);
         QCOMPARE(summary->oldestColor(), b.pa_FotMallGul->color());
 

@@ -17,12 +17,12 @@ const QSize boardSize(1200, 800);
 std::unique_ptr<TF_Mainform> secondBoard()
 {
     auto b = std::make_unique<TF_Mainform>();
-    b->link.ti_InitieraDB.stop();
+    b->refresh().link().ti_InitieraDB.stop();
     b->resize(boardSize);
     b->show();
     if (!QTest::qWaitForWindowExposed(b.get()))
         qWarning("second board not exposed");
-    b->link.ConnectAtStart();
+    b->refresh().link().ConnectAtStart();
     settle(*b);
     return b;
 }
@@ -126,6 +126,7 @@ private slots:
             QVERIFY(f.posDb.handle().commit());
         }
         TF_Mainform &b = f.start(boardSize);
+        const int before = b.refresh().link().database().statementsSent();
         showTab(b, 1);
         const int shown = std::min(done, 50);
         QCOMPARE(b.ReadyList.size(), size_t(shown));
@@ -134,10 +135,17 @@ private slots:
         const QStringList sent = f.statementsLogged();
         if (done > 500)
             QVERIFY(sent.contains(u"And ID > %1"_s.arg(done - 500)));
-        // The numbers come first, so that only the pictures shown are read.
-        const qsizetype rows = sent.lastIndexOf(u"Select * from Tavlix where Status = 1"_s);
+        // The numbers come first, so that only the pictures shown are read: the highest number,
+        // the numbers, the rows shown, and one piece of each picture shown, the newest first.
+        const qsizetype rows = sent.indexOf(
+            u"Select ID, Status, Sekunder, Skapad, LopNrFavUt, Substring(Bong, 1, 26) Huvud from "
+            "Tavlix where Status = 1"_s);
         QVERIFY(rows >= 0);
         QCOMPARE(sent.value(rows + 1), u"And ID > %1"_s.arg(done - shown));
+        QCOMPARE(b.refresh().link().database().statementsSent() - before, 3 + shown);
+        const QString piece = u"Select Substring(Bong, 1, 262144) Del from Tavlix where ID = %1"_s;
+        QCOMPARE(sent.value(rows + 3), piece.arg(done));
+        QCOMPARE(sent.last(), piece.arg(done - shown + 1));
         // The newest card stands in the view.
         QWidget *view = b.sb_Ready->viewport();
         const QRect newest(b.ReadyList.back()->Panel->mapTo(view, QPoint(0, 0)),

@@ -33,12 +33,18 @@ private slots:
             << S::countNewOpen(u"Grill"_s, 1203)
             << QStringList {u"Select Count(*) Antal from Tavlix where Status=0"_s, grill,
                             u"And ID > 1203"_s};
+        const QString heads =
+            u"Select ID, Status, Sekunder, Skapad, LopNrFavUt, Substring(Bong, 1, "
+            "26) Huvud from Tavlix where "_s;
         QTest::newRow("select open")
-            << S::selectOpen(u"Alla"_s)
-            << QStringList {u"Select * from Tavlix where Status = 0"_s, u"Order by ID"_s};
-        QTest::newRow("select new open") << S::selectNewOpen(u"Grill"_s, 7)
-                                         << QStringList {u"Select * from Tavlix where Status = 0"_s,
-                                                         grill, u"And ID > 7"_s, u"Order by ID"_s};
+            << S::selectOpen(u"Alla"_s) << QStringList {heads + u"Status = 0"_s, u"Order by ID"_s};
+        QTest::newRow("select new open")
+            << S::selectNewOpen(u"Grill"_s, 7)
+            << QStringList {heads + u"Status = 0"_s, grill, u"And ID > 7"_s, u"Order by ID"_s};
+        QTest::newRow("a piece of a picture")
+            << S::selectPicturePiece(1203, 262144)
+            << QStringList {
+                   u"Select Substring(Bong, 262145, 262144) Del from Tavlix where ID = 1203"_s};
         QTest::newRow("highest number")
             << S::highestNumber() << QStringList {u"Select Max(ID) Antal from Tavlix"_s};
         QTest::newRow("numbers of the latest done")
@@ -47,8 +53,7 @@ private slots:
                             u"Order by ID"_s};
         QTest::newRow("select latest done")
             << S::selectDoneAbove(u"Grill"_s, 0)
-            << QStringList {u"Select * from Tavlix where Status = 1"_s, grill, u"And ID > 0"_s,
-                            u"Order by ID"_s};
+            << QStringList {heads + u"Status = 1"_s, grill, u"And ID > 0"_s, u"Order by ID"_s};
         QTest::newRow("changed, nothing shown")
             << S::selectChanged(u"Grill"_s, 1203, {}, {})
             << QStringList {u"Select ID, Status from Tavlix where ID > 203"_s, grill,
@@ -65,9 +70,9 @@ private slots:
             << S::selectChanged(u"Alla"_s, 2000, many, many)
             << QStringList {u"Select ID, Status from Tavlix where ID > 1000"_s, u"And ID <= 2000"_s,
                             u"And Status = 0"_s};
-        QTest::newRow("open among") << S::selectOpenAmong(u"Alla"_s, {3, 17})
-                                    << QStringList {u"Select * from Tavlix where Status = 0"_s,
-                                                    u"And ID in (3, 17)"_s, u"Order by ID"_s};
+        QTest::newRow("open among")
+            << S::selectOpenAmong(u"Alla"_s, {3, 17})
+            << QStringList {heads + u"Status = 0"_s, u"And ID in (3, 17)"_s, u"Order by ID"_s};
         QTest::newRow("mark done") << S::markDone(754, u"1203"_s)
                                    << QStringList {u"Update Tavlix Set Status = 1, "_s,
                                                    u"Sekunder =754"_s, u"where ID=1203"_s};
@@ -178,8 +183,17 @@ private slots:
         QCOMPARE(all[1].sekunder, 30);
         QCOMPARE(all[2].number, 3);
         QCOMPARE(all[0].skapad, t);
-        QCOMPARE(all[0].bong, QByteArray("a"));
-        QCOMPARE(all[3].bong, QByteArray("\0\x01\xff\x80", 4));
+        QCOMPARE(all[0].head, QByteArray("a"));
+        QCOMPARE(all[3].head, QByteArray("\0\x01\xff\x80", 4));
+        // A picture in pieces, bytes that are no text included; past its end, nothing.
+        const auto piece = [&](qint64 start, int length) {
+            open(S::selectPicturePiece(5, start, length));
+            return q.fieldAsBytes(u"Del"_s);
+        };
+        QCOMPARE(piece(0, 2), QByteArray("\0\x01", 2));
+        QCOMPARE(piece(2, 2), QByteArray("\xff\x80", 2));
+        QCOMPARE(piece(3, 2), QByteArray("\x80", 1));
+        QCOMPARE(piece(4, 2), QByteArray());
         const QList<TicketRow> newer = rows(S::selectNewOpen(u"Kök"_s, 2), true);
         QCOMPARE(newer.size(), 1);
         QCOMPARE(newer[0].number, 5);
@@ -199,7 +213,7 @@ private slots:
         QCOMPARE(changed({1, 3, 5}, {1, 3, 4, 5}), (QList<QPair<int, int>> {{2, 0}, {4, 1}}));
         const QList<TicketRow> among = rows(S::selectOpenAmong(u"Kök"_s, {5, 1, 4}), true);
         QCOMPARE(among.size(), 1);
-        QCOMPARE(among[0].bong, QByteArray("\0\x01\xff\x80", 4));
+        QCOMPARE(among[0].head, QByteArray("\0\x01\xff\x80", 4));
         open(S::selectDoneNumbersAbove(u"Grill"_s, 0));
         QCOMPARE(q.fieldAsInteger(u"ID"_s), 4);
         QVERIFY_THROWS_EXCEPTION(TavlixError, q.fieldAsBytes(u"Bong"_s)); // no picture read
@@ -243,7 +257,7 @@ private slots:
             QCOMPARE(q.fieldAsString(u"data_type"_s), u"bytea"_s);
         }
         open(S::selectOpen(u"Alla"_s)); // the wider row still reads
-        QCOMPARE(readTicketRow(q, true).bong, QByteArray("a"));
+        QCOMPARE(readTicketRow(q, true).head, QByteArray("a"));
     }
 
 private:

@@ -53,7 +53,7 @@ inline TF_Installningar *openSettings(TF_Mainform &b)
 // One refresh cycle, to its end.
 inline void cycle(TF_Mainform &b)
 {
-    b.ti_UpdateBongsTimer();
+    b.refresh().ti_UpdateBongsTimer();
     settle(b);
 }
 
@@ -125,12 +125,12 @@ struct BoardFixture
     TF_Mainform &start(QSize size = QSize(1200, 800), const QStringList &arguments = {})
     {
         board = std::make_unique<TF_Mainform>(arguments);
-        board->link.ti_InitieraDB.stop();
+        board->refresh().link().ti_InitieraDB.stop();
         board->resize(size);
         board->show();
         if (!QTest::qWaitForWindowExposed(board.get()))
             qWarning("board not exposed");
-        board->link.ConnectAtStart();
+        board->refresh().link().ConnectAtStart();
         settle(*board);
         return *board;
     }
@@ -161,7 +161,7 @@ struct BoardFixture
     // The lines of the board's recent statements.
     QStringList statementsLogged() const
     {
-        return board->link.database()
+        return board->refresh().link().database()
             .recentStatements()
             .join(u'\n')
             .split(QStringLiteral("\r\n"))

@@ -1,0 +1,193 @@
+#include "RefreshCycle.h"
+
+#include "ErrorLog.h"
+#include "pos/TavlixError.h"
+
+#include <utility>
+
+namespace {
+
+void logLine(const QString &text)
+{
+    try {
+        LogError(text);
+    } catch (const TavlixError &) {
+        // A log that cannot be written must not stop the board.
+    }
+}
+
+} // namespace
+
+RefreshCycle::RefreshCycle(QObject *parent)
+    : QObject(parent)
+    , m_link(this)
+    , m_model(m_link.database())
+{
+    ti_UpdateBongs.setInterval(10000);
+    ti_UpdateBongs.setSingleShot(true);
+    connect(&ti_UpdateBongs, &QTimer::timeout, this, &RefreshCycle::ti_UpdateBongsTimer);
+    m_progressDelay.setSingleShot(true);
+    m_progressDelay.setInterval(progressDelayMs);
+    connect(&m_progressDelay, &QTimer::timeout, this, &RefreshCycle::showProgress);
+
+    m_link.hooks.setStatus = [this](const QString &text) {
+        setStatus(text);
+    };
+    // The builds that follow a connect. At start the refresh timer starts once the tab stands;
+    // later the end of the cycle that reconnected starts it.
+    const auto thenWait = [this](Then then) {
+        return [this, then] {
+            if (m_state == State::Stopped && !m_link.isEnding()) {
+                m_state = State::Waiting;
+                ti_UpdateBongs.start();
+            }
+            if (then)
+                then();
+        };
+    };
+    m_link.hooks.loadBongs = [this, thenWait](Then then) {
+        LoadBongs(thenWait(std::move(then)));
+    };
+    m_link.hooks.reloadBongs = [this, thenWait](Then then) {
+        ReloadBongs(thenWait(std::move(then)));
+    };
+    connect(&m_link, &DatabaseLink::sequenceStarted, &ti_UpdateBongs, &QTimer::stop);
+    connect(&m_link, &DatabaseLink::sequenceEnded, this, [this](bool connected) {
+        if (!connected && m_link.isEnding()) {
+            ti_UpdateBongs.stop();
+            m_state = State::Stopped;
+        }
+    });
+    connect(&m_model, &TicketModel::buildFailed, this, &RefreshCycle::buildFailed);
+    connect(&m_model, &TicketModel::progress, this, [this] {
+        if (!m_progressDelay.isActive())
+            showProgress();
+    });
+}
+
+QString RefreshCycle::readingText(int read, int wanted)
+{
+    return QStringLiteral("Hämtar bongar %1 av %2").arg(std::min(read + 1, wanted)).arg(wanted);
+}
+
+QString RefreshCycle::failingText(int failures)
+{
+    return failures < 2 ? QStringLiteral("Fel vid läsning av bongar")
+                        : QStringLiteral("Bongarna kan inte läsas (%1 försök i rad)").arg(failures);
+}
+
+void RefreshCycle::setStatus(const QString &text)
+{
+    if (m_status == text)
+        return;
+    m_status = text;
+    emit statusChanged(text);
+}
+
+bool RefreshCycle::idle() const
+{
+    return m_state != State::Running && !m_model.busy() && !m_model.sending()
+        && !m_link.connecting() && !m_link.database().busy();
+}
+
+void RefreshCycle::ti_UpdateBongsTimer()
+{
+    if (m_state == State::Running || m_link.isEnding())
+        return;
+    ti_UpdateBongs.stop();
+    m_state = State::Running;
+    m_cycleFailed = false;
+    m_link.CheckConnection([this](bool goOn) {
+        if (!goOn)
+            return endCycle(false);
+        const Then then = [this] {
+            endCycle(true);
+        };
+        if (m_repaint)
+            ReloadBongs(then);
+        else if (m_model.lastId() == 0)
+            LoadBongs(then);
+        else
+            LoadNewBongs(then);
+    });
+}
+
+void RefreshCycle::endCycle(bool restart)
+{
+    m_state = State::Waiting;
+    // The next cycle begins a full interval after this one; a connect sequence that failed on
+    // its own leaves the board without database work.
+    if (restart && !m_link.isEnding() && !m_link.connecting())
+        ti_UpdateBongs.start();
+    else if (m_link.isEnding())
+        m_state = State::Stopped;
+}
+
+void RefreshCycle::build(Then then, const std::function<void(TicketModel::Then)> &start)
+{
+    start([this, then] {
+        buildEnded();
+        if (then)
+            then();
+    });
+    // Pictures on their way for longer than a second are said on the status line.
+    if (m_model.picturesWanted() > 0 || m_model.busy())
+        m_progressDelay.start();
+}
+
+void RefreshCycle::buildEnded()
+{
+    m_progressDelay.stop();
+    if (std::exchange(m_buildFailed, false))
+        return;
+    // The tab shows what the table held: every ticket read, with its picture.
+    if (m_failures > 0)
+        logLine(QStringLiteral("Bongarna läses igen efter %1 misslyckade försök").arg(m_failures));
+    m_failure.clear();
+    m_failures = 0;
+    m_cycleFailed = false;
+    setStatus(QStringLiteral("Databas kontakt OK"));
+}
+
+void RefreshCycle::buildFailed(const QString &message)
+{
+    // The cards stay as they are and the next cycle tries again; nobody has to press anything.
+    m_progressDelay.stop();
+    m_buildFailed = true;
+    // A cycle counts once, however many of its builds fail.
+    if (!std::exchange(m_cycleFailed, true))
+        ++m_failures;
+    if (m_failures == 1 && m_failure.isEmpty()) {
+        m_failure = message;
+        logLine(message);
+    }
+    // A call given up on closes the connection; an error of the server leaves it open.
+    setStatus(m_link.database().isOpen() ? failingText(m_failures)
+                                         : QStringLiteral("Ej kontakt med databasen"));
+}
+
+void RefreshCycle::showProgress()
+{
+    if (m_model.picturesWanted() > m_model.picturesRead())
+        setStatus(readingText(m_model.picturesRead(), m_model.picturesWanted()));
+}
+
+void RefreshCycle::LoadBongs(Then then)
+{
+    build(std::move(then), [this](TicketModel::Then done) { m_model.loadOpen(std::move(done)); });
+}
+
+void RefreshCycle::ReloadBongs(Then then)
+{
+    build(std::move(then), [this](TicketModel::Then done) { m_model.loadOpen(std::move(done)); });
+}
+
+void RefreshCycle::LoadNewBongs(Then then)
+{
+    build(std::move(then), [this](TicketModel::Then done) { m_model.loadNew(std::move(done)); });
+}
+
+void RefreshCycle::LoadReadyBongs(Then then)
+{
+    build(std::move(then), [this](TicketModel::Then done) { m_model.loadDone(std::move(done)); });
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "DatabaseLink.h"
+#include "TicketModel.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// The board's refresh cycle, without any window: it owns the refresh timer, the link to the
+// database and the ticket model. Every UPDATE seconds it checks the connection and brings
+// "Pågående" up to date (the new tickets, or with REPAINT all of them anew); the next cycle begins
+// a full interval after this one has ended. It alone says what the status line shows:
+// "Databas kontakt OK" only once the tab shows every ticket the last cycle read, with its picture;
+// the connect sequence's texts while it reconnects; the pictures on their way when they take
+// longer than a second; and a build that keeps failing. The log gets one line when builds start
+// failing and one when they read again.
+class RefreshCycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RefreshCycle(QObject *parent = nullptr);
+
+    enum class State {
+        Stopped, // before the first connect, or once the board ends
+        Waiting, // for the next tick of the refresh timer
+        Running, // a cycle: its health check, a reconnect, or its build
+    };
+    State state() const { return m_state; }
+
+    DatabaseLink &link() { return m_link; }
+    const DatabaseLink &link() const { return m_link; }
+    TicketModel &model() { return m_model; }
+    const TicketModel &model() const { return m_model; }
+    QTimer &updateTimer() { return ti_UpdateBongs; }
+
+    // UPDATE, in milliseconds between the end of one cycle and the start of the next.
+    void setInterval(int milliseconds) { ti_UpdateBongs.setInterval(milliseconds); }
+    // REPAINT: every cycle builds the tab anew.
+    void setRepaint(bool repaint) { m_repaint = repaint; }
+    bool repaint() const { return m_repaint; }
+
+    QString status() const { return m_status; }
+    // Nothing waits for the database: no cycle, build, change of status or connect sequence.
+    bool idle() const;
+
+    // One cycle; a tick while one runs does nothing.
+    void ti_UpdateBongsTimer();
+    using Then = std::function<void()>;
+    void LoadBongs(Then then = {});
+    // The tickets above LastId, and open tickets at or below it that are not on the tab: a lower
+    // number committed after a higher one was read, or a ticket reopened elsewhere.
+    void LoadNewBongs(Then then = {});
+    void ReloadBongs(Then then = {});
+    void LoadReadyBongs(Then then = {});
+
+    // How long pictures may be on their way before the status line says so.
+    static constexpr int progressDelayMs = 1000;
+    static QString readingText(int read, int wanted);
+    static QString failingText(int failures);
+
+signals:
+    void statusChanged(const QString &text);
+
+private:
+    void setStatus(const QString &text);
+    void build(Then then, const std::function<void(TicketModel::Then)> &start);
+    void buildEnded();
+    void buildFailed(const QString &message);
+    void showProgress();
+    void endCycle(bool restart);
+
+    QTimer ti_UpdateBongs;
+    DatabaseLink m_link;
+    TicketModel m_model;
+    QTimer m_progressDelay;
+    State m_state = State::Stopped;
+    bool m_repaint = false;
+    QString m_status;
+    bool m_buildFailed = false; // a build since the last one that read whole failed
+    bool m_cycleFailed = false; // a build of the current cycle failed
+    int m_failures = 0; // cycles failed in a row
+    QString m_failure; // the first failure of the row, as logged
+};
