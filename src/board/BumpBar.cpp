@@ -50,6 +50,15 @@ BumpBar::BumpBar(TF_Mainform &board)
     qApp->installEventFilter(this);
     connect(&board, &TF_Mainform::cardsChanged, this, &BumpBar::resync);
     connect(&board.model(), &TicketModel::markedDone, this, &BumpBar::noteDone);
+    // A ticket leaves by this board's own hand only while its change is on its way.
+    connect(&board.model(), &TicketModel::sendingChanged, this,
+            [this](CardLayout::Tab tab, int number, bool sending) {
+                QSet<int> &own = m_sending[tab == CardLayout::Tab::Ready ? 1 : 0];
+                if (sending)
+                    own.insert(number);
+                else
+                    own.remove(number);
+            });
 }
 
 BumpBar::~BumpBar()
@@ -272,16 +281,26 @@ void BumpBar::clear()
 
 void BumpBar::resync()
 {
-    // Cards came or went: the frame follows the selected ticket, or, when that left, the card
-    // that took its place.
+    // Cards came or went: the frame follows the selected ticket. When the cook's own press took
+    // it away, the card that took its place is selected; when it left for any other reason
+    // (finished on another board, changed in the table), nothing is, so that no key lands on a
+    // ticket the cook did not choose.
     for (int t = 0; t < 2; ++t) {
         Selection &s = m_selection[t];
+        const CardList &list = t == 1 ? m_board.ReadyList : m_board.MainList;
+        m_sending[t].removeIf([&](int number) {
+            return number != s.number && TF_Mainform::FindCard(list, number) < 0;
+        });
         if (s.number == 0)
             continue;
-        const CardList &list = t == 1 ? m_board.ReadyList : m_board.MainList;
         if (const int found = TF_Mainform::FindCard(list, s.number); found >= 0) {
             s.position = found;
             showFrame(t, list[size_t(found)].get());
+            continue;
+        }
+        if (!m_sending[t].remove(s.number)) {
+            s = {};
+            delete m_frame[t];
             continue;
         }
         // The first card from its place on, or the last one before it.

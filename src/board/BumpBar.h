@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 
 #include <vector>
 
@@ -74,4 +75,5 @@ private:
     Selection m_selection[2];
     QPointer<CardFrame> m_frame[2];
     QList<DoneTicket> m_done;
+    QSet<int> m_sending[2]; // tickets whose change this board is sending, by tab
 };

@@ -188,6 +188,48 @@ private slots:
         QCOMPARE(row(f.posDb, 1).first(), 1);
     }
 
+    // A selection belongs to its ticket: when another board finishes it, nothing is selected
+    // and Enter finishes nothing; a rebuild that keeps the ticket keeps the selection on it.
+    void selectionFollowsItsTicket_data()
+    {
+        QTest::addColumn<QByteArray>("spisko");
+        QTest::addColumn<bool>("finishedElsewhere");
+        QTest::newRow("finished on another board") << QByteArray() << true;
+        QTest::newRow("finished elsewhere, rebuilt")
+            << QByteArray("[SKARM]\r\nREPAINT=J\r\n") << true;
+        QTest::newRow("rebuilt, still open") << QByteArray("[SKARM]\r\nREPAINT=J\r\n") << false;
+    }
+
+    void selectionFollowsItsTicket()
+    {
+        QFETCH(QByteArray, spisko);
+        QFETCH(bool, finishedElsewhere);
+        BoardFixture f(spisko);
+        for (int i = 0; i < 4; ++i)
+            f.add();
+        TF_Mainform &b = f.start(boardSize);
+        key(b, Qt::Key_2);
+        QCOMPARE(selectedNumber(b), 2);
+        if (finishedElsewhere) {
+            QSqlQuery other(f.posDb.handle());
+            QVERIFY(other.exec(u"UPDATE Tavlix SET Status = 1, Sekunder = 60 WHERE ID = 2"_s));
+        }
+        cycle(b);
+        if (!finishedElsewhere) {
+            QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+            QCOMPARE(selectedNumber(b), 2);
+            QCOMPARE(bumpBar(b).selectionFrame()->parentWidget(), b.MainList[1]->Panel);
+            return;
+        }
+        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(selectedNumber(b), 0);
+        QVERIFY(!bumpBar(b).selectionFrame());
+        key(b, Qt::Key_Return);
+        QVERIFY(settle(b));
+        QCOMPARE(row(f.posDb, 3).first(), 0);
+        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+    }
+
     void enterOnKlaraSendsTheTicketBack()
     {
         BoardFixture f;
