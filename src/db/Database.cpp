@@ -319,15 +319,24 @@ void TDatabase::setAliasName(const QString &dataSourceName)
     m_alias = dataSourceName;
 }
 
-DatabaseThread::Job TDatabase::openJob(std::shared_ptr<QString> dbms)
+DatabaseThread::Job TDatabase::openJob(std::shared_ptr<QString> dbms,
+                                       std::shared_ptr<std::exception_ptr> repairNotSaved)
 {
     close();
     const QString options =
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
             .arg(driverTimeoutSeconds());
-    return [dbms, options, alias = m_alias, user = userValue(m_user, m_alias),
+    return [dbms, repairNotSaved, options, alias = m_alias, user = userValue(m_user, m_alias),
             password = connectionValue(m_password), sent = m_statements,
             timeout = driverTimeoutSeconds()](DatabaseThread &t) {
+        if (repairNotSaved) {
+            try {
+                repairDataSource(alias);
+            } catch (const DataSourceNotSaved &) {
+                // The connect may work with the definition as it stands.
+                *repairNotSaved = std::current_exception();
+            }
+        }
         QSqlDatabase &db = t.database();
         if (!db.isValid())
             throw TavlixError(QStringLiteral("The ODBC database driver (QODBC) is not installed"));
@@ -365,7 +374,7 @@ void TDatabase::open()
             throw TavlixError(lostCallText());
     }
     auto dbms = std::make_shared<QString>();
-    call(openJob(dbms));
+    call(openJob(dbms, nullptr));
     m_openState->setOpened(m_openState->current(), *dbms);
 }
 
@@ -376,22 +385,28 @@ QString TDatabase::lostCallText()
 
 void TDatabase::openAsync(QObject *context, Done done)
 {
+    openAsync(context, OpenOptions(), std::move(done));
+}
+
+void TDatabase::openAsync(QObject *context, OpenOptions options, Done done)
+{
     // One call given up on at a time: a new connection waits, as long as a login may take, for
-    // the lost call to end, so that lost calls and their server sessions never pile up.
+    // the lost call to end, so that lost calls and their server sessions never pile up. The
+    // repair waits too, as the lost call may still be connecting.
     if (lostCallRunning()) {
         auto *poll = new QTimer(m_anchor.get());
         poll->setInterval(50);
         QDeadlineTimer until(driverTimeoutSeconds() * 1000);
         QObject::connect(
             poll, &QTimer::timeout, poll,
-            [this, poll, until, context = QPointer<QObject>(context), done] {
+            [this, poll, until, context = QPointer<QObject>(context), options, done] {
                 if (lostCallRunning() && !until.hasExpired())
                     return;
                 poll->deleteLater();
                 if (!context)
                     return;
                 if (!lostCallRunning())
-                    return openAsync(context, done);
+                    return openAsync(context, options, done);
                 QMetaObject::invokeMethod(
                     context, [done] { done(std::make_exception_ptr(TavlixError(lostCallText()))); },
                     Qt::QueuedConnection);
@@ -400,16 +415,20 @@ void TDatabase::openAsync(QObject *context, Done done)
         return;
     }
     auto dbms = std::make_shared<QString>();
-    DatabaseThread::Job job = openJob(dbms);
+    auto notSaved = options.repairDataSource ? std::make_shared<std::exception_ptr>() : nullptr;
+    DatabaseThread::Job job = openJob(dbms, notSaved);
     // After openJob's close(): an answer counts only if no close or give-up came after this.
     const quint64 generation = m_openState->current();
-    submit(
-        std::move(job), context,
-        [state = m_openState, generation, dbms, done = std::move(done)](std::exception_ptr error) {
-            if (!error)
-                state->setOpened(generation, *dbms);
-            done(error);
-        });
+    submit(std::move(job), context,
+           [state = m_openState, generation, dbms, notSaved,
+            repairNotSaved = std::move(options.repairNotSaved),
+            done = std::move(done)](std::exception_ptr error) {
+               if (!error)
+                   state->setOpened(generation, *dbms);
+               if (notSaved && *notSaved && repairNotSaved)
+                   repairNotSaved(*notSaved);
+               done(error);
+           });
 }
 
 bool TDatabase::isOpen() const

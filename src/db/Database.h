@@ -52,6 +52,18 @@ public:
     // Opens on the connection's thread; done runs on context's thread with the outcome.
     using Done = std::function<void(std::exception_ptr error)>;
     void openAsync(QObject *context, Done done);
+    struct OpenOptions
+    {
+        // Runs repairDataSource() for the data source as the first step of the open, on the
+        // connection's thread: it switches the ODBC configuration of the whole process, so no
+        // connect of this object may run beside it. An unknown data source fails the open with
+        // UnknownDataSource.
+        bool repairDataSource = false;
+        // Gets the DataSourceNotSaved of a repair that could not save the definition, on the
+        // context's thread just before done; the open goes on regardless.
+        Done repairNotSaved;
+    };
+    void openAsync(QObject *context, OpenOptions options, Done done);
 
     // What is sent after every connect, by the engine's name (see Database.cpp).
     static QStringList statementsAfterConnect(const QString &dbmsName);
@@ -118,7 +130,8 @@ private:
     void checkDeadline(const std::shared_ptr<Pending> &pending);
     void answerAll(const std::shared_ptr<DatabaseThread> &thread, const QString &message);
     DatabaseThread &ensureThread();
-    DatabaseThread::Job openJob(std::shared_ptr<QString> dbms);
+    DatabaseThread::Job openJob(std::shared_ptr<QString> dbms,
+                                std::shared_ptr<std::exception_ptr> repairNotSaved);
     void giveUp();
     [[noreturn]] void throwTimeout() const;
     QString timeoutText() const;
