@@ -165,16 +165,42 @@ void DatabaseLink::attempt()
 {
     m_state = State::Connecting;
     ++m_attempt;
-    m_db.openAsync(this, [this](std::exception_ptr error) { attemptDone(error); });
+    // After a failed first attempt the data source is repaired, as the first step of the second
+    // one on the connection's thread, where no given-up connect runs beside it. The repair names
+    // the login SA; a board that logs in as another user keeps its data source as it is.
+    TDatabase::OpenOptions options;
+    options.repairDataSource =
+        m_attempt == 2 && m_db.userName().compare(QStringLiteral("SA"), Qt::CaseInsensitive) == 0;
+    auto notSaved = std::make_shared<std::exception_ptr>();
+    options.repairNotSaved = [notSaved](std::exception_ptr e) {
+        *notSaved = e;
+    };
+    m_db.openAsync(this, std::move(options),
+                   [this, notSaved](std::exception_ptr error) { attemptDone(error, *notSaved); });
 }
 
-void DatabaseLink::attemptDone(std::exception_ptr error)
+void DatabaseLink::attemptDone(std::exception_ptr error, std::exception_ptr repairNotSaved)
 {
+    try {
+        if (repairNotSaved) {
+            try {
+                std::rethrow_exception(repairNotSaved);
+            } catch (const DataSourceNotSaved &e) {
+                // A definition the board's user may not write must not end its database work.
+                LogError(e.message());
+            }
+        }
+    } catch (const TavlixError &e) {
+        return stopSequence(e.message());
+    }
     if (!error)
         return connected(true);
     QString message;
     try {
         std::rethrow_exception(error);
+    } catch (const UnknownDataSource &e) {
+        // The repair found no such data source: no attempt can work.
+        return stopSequence(e.message());
     } catch (const TavlixError &e) {
         message = e.message();
     } catch (const std::exception &e) {
@@ -183,16 +209,6 @@ void DatabaseLink::attemptDone(std::exception_ptr error)
     try {
         switch (m_attempt) {
         case 1:
-            // The repair names the login SA; a board that logs in as another user keeps its
-            // data source as it is.
-            if (m_db.userName().compare(QStringLiteral("SA"), Qt::CaseInsensitive) == 0) {
-                try {
-                    repairDataSource(m_dataSourceName);
-                } catch (const DataSourceNotSaved &e) {
-                    // A definition the board's user may not write must not end its database work.
-                    LogError(e.message());
-                }
-            }
             return attempt();
         case 2:
             LogError(message);

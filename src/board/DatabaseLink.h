@@ -80,7 +80,7 @@ signals:
 private:
     void connectSequence(bool atStart, Then then);
     void attempt();
-    void attemptDone(std::exception_ptr error);
+    void attemptDone(std::exception_ptr error, std::exception_ptr repairNotSaved);
     void retryAfter(int seconds);
     void connected(bool ok);
     void stopSequence(const QString &error);

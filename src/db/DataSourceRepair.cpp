@@ -93,5 +93,5 @@ void repairDataSource(const QString &dataSourceName)
         }
         return;
     }
-    throw TavlixError(QStringLiteral("Unknown data source '%1'").arg(dataSourceName));
+    throw UnknownDataSource(QStringLiteral("Unknown data source '%1'").arg(dataSourceName));
 }

@@ -4,7 +4,6 @@
 #include "SqlWork.h"
 #include "pos/TavlixError.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QRegularExpression>
@@ -14,8 +13,10 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <sql.h>
 #include <sqlext.h>
+#include <utility>
 
 namespace {
 
@@ -77,10 +78,88 @@ QStringList TDatabase::SentStatements::recent() const
     return m_recent;
 }
 
-TDatabase::TDatabase() = default;
+// What the answers tell about the connection. The answers of opens may come on a context's
+// thread; close() and a give-up on this object's thread. Each close or give-up starts a new
+// generation, so an open answered after it does not count.
+struct TDatabase::OpenState
+{
+    mutable std::mutex mutex;
+    bool opened = false;
+    quint64 generation = 0;
+    QString dbms;
+
+    quint64 current() const
+    {
+        std::lock_guard lock(mutex);
+        return generation;
+    }
+    void setOpened(quint64 since, const QString &name)
+    {
+        std::lock_guard lock(mutex);
+        if (generation != since)
+            return;
+        opened = true;
+        dbms = name;
+    }
+    void setClosed()
+    {
+        std::lock_guard lock(mutex);
+        opened = false;
+        ++generation;
+    }
+};
+
+// One submitted call, answered once on the thread of its context. The connection's thread, the
+// deadline and the end of the TDatabase may each try to answer; the first one wins.
+struct TDatabase::Pending : std::enable_shared_from_this<Pending>
+{
+    QPointer<QObject> context;
+    Done done;
+    // Weak, so that a thread given up on counts as ended as soon as it has (lostCallRunning).
+    std::weak_ptr<DatabaseThread> thread;
+    qint64 queuedAt = 0; // DatabaseThread::clockMs()
+    std::atomic<bool> answered {false}; // an answer is decided and on its way
+    std::atomic<bool> delivered {false}; // done has been called
+
+    void answer(std::exception_ptr error)
+    {
+        if (answered.exchange(true))
+            return;
+        // Posted to the context, so the answer is dropped with it when the context goes first.
+        if (QObject *target = context.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [self = shared_from_this(), error] {
+                    self->delivered = true;
+                    self->done(error);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    // Counts for busy(): no answer yet, or one on its way to a context that still lives.
+    bool outstanding() const { return !answered || (!delivered && context); }
+    bool runsOn(const std::shared_ptr<DatabaseThread> &other) const
+    {
+        return !thread.owner_before(other) && !other.owner_before(thread);
+    }
+};
+
+TDatabase::TDatabase()
+    : m_anchor(std::make_unique<QObject>())
+    , m_openState(std::make_shared<OpenState>())
+{
+}
 
 TDatabase::~TDatabase()
 {
+    // No deadline fires into a half torn-down object; the answers to its own calls are dropped.
+    m_anchor.reset();
+    m_openState->setClosed();
+    // Every caller hears of the end; what has not begun is not begun any more.
+    const auto error = std::make_exception_ptr(
+        TavlixError(QStringLiteral("Anslutningen till databasen stängdes")));
+    for (const auto &p : m_pending)
+        p->answer(error);
     if (m_thread)
         m_thread->finish(m_deadlineMs);
 }
@@ -116,10 +195,21 @@ int TDatabase::driverTimeoutSeconds() const
 void TDatabase::giveUp()
 {
     // The thread ends by itself once its call returns; the next open starts anew.
-    m_lost = m_thread;
-    m_opened = false;
-    m_thread->abandon();
-    m_thread.reset();
+    const std::shared_ptr<DatabaseThread> thread = std::exchange(m_thread, {});
+    m_lost = thread;
+    m_openState->setClosed();
+    thread->abandon();
+    // What waited behind the lost call fails now too, not at its own deadline.
+    answerAll(thread, timeoutText());
+}
+
+void TDatabase::answerAll(const std::shared_ptr<DatabaseThread> &thread, const QString &message)
+{
+    const auto error = std::make_exception_ptr(TavlixError(message));
+    for (const auto &p : m_pending) {
+        if (p->runsOn(thread))
+            p->answer(error);
+    }
 }
 
 void TDatabase::call(DatabaseThread::Job job)
@@ -130,83 +220,58 @@ void TDatabase::call(DatabaseThread::Job job)
     throwTimeout();
 }
 
-// One submitted call, answered once on the thread of its context.
-struct TDatabase::Pending
-{
-    QPointer<QObject> context;
-    Done done;
-    const DatabaseThread *thread = nullptr;
-    bool answered = false;
-    // Set on the connection's thread: when the job began (monotonic ms, 0 before), and that it
-    // has ended, its answer on its way.
-    std::atomic<qint64> startedAt {0};
-    std::atomic<bool> finished {false};
-
-    void answer(std::exception_ptr error)
-    {
-        if (answered)
-            return;
-        answered = true;
-        if (context)
-            done(error);
-    }
-};
-
 void TDatabase::submit(DatabaseThread::Job job, QObject *context, Done done)
 {
-    DatabaseThread &thread = ensureThread();
+    ensureThread();
     auto pending = std::make_shared<Pending>();
     pending->context = context;
     pending->done = std::move(done);
-    pending->thread = &thread;
-    std::erase_if(m_pending, [](const auto &p) { return p->answered; });
+    pending->thread = m_thread;
+    pending->queuedAt = DatabaseThread::clockMs();
+    std::erase_if(m_pending, [](const auto &p) { return !p->outstanding(); });
     m_pending.push_back(pending);
 
-    thread.post([job = std::move(job), pending](DatabaseThread &t) {
-        pending->startedAt = std::max<qint64>(1, QDeadlineTimer::current().deadline());
+    m_thread->post([job = std::move(job), pending](DatabaseThread &t) {
+        // Answered already (given up on, or the TDatabase ended): its caller has gone on.
+        if (pending->answered)
+            return;
         std::exception_ptr error;
         try {
             job(t);
         } catch (...) {
             error = std::current_exception();
         }
-        pending->finished = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [pending, error] { pending->answer(error); },
-            Qt::QueuedConnection);
+        pending->answer(error);
     });
-    armDeadline(pending, context, m_deadlineMs);
+    armDeadline(pending, m_deadlineMs);
 }
 
-void TDatabase::armDeadline(const std::shared_ptr<Pending> &pending, QObject *context, int ms)
+void TDatabase::armDeadline(const std::shared_ptr<Pending> &pending, int ms)
 {
-    QTimer::singleShot(ms, context, [this, pending, context] {
-        // An answer on its way is no lost call, however busy the window was meanwhile.
-        if (pending->answered || pending->finished)
-            return;
-        // The deadline counts from the start of the job, not from the time it waited in line:
-        // a job that hangs ahead of it is given up at its own deadline, with all behind it.
-        const qint64 started = pending->startedAt;
-        if (started == 0)
-            return armDeadline(pending, context, m_deadlineMs);
-        const qint64 ran = QDeadlineTimer::current().deadline() - started;
-        if (ran < m_deadlineMs)
-            return armDeadline(pending, context, int(m_deadlineMs - ran));
-        if (m_thread.get() == pending->thread)
-            giveUp();
-        // What waited behind the lost call fails now too, not at its own deadline.
-        const auto error = std::make_exception_ptr(TavlixError(timeoutText()));
-        for (const auto &p : std::vector(m_pending)) {
-            if (p->thread == pending->thread)
-                p->answer(error);
-        }
-    });
+    QTimer::singleShot(ms, m_anchor.get(), [this, pending] { checkDeadline(pending); });
+}
+
+void TDatabase::checkDeadline(const std::shared_ptr<Pending> &pending)
+{
+    // An answer on its way is no lost call, however busy the window was meanwhile.
+    if (pending->answered)
+        return;
+    // Silence, not length: the thread's last sign of life, whether from this job or from the
+    // ones it waits behind, and no earlier than the job was queued. A thread that has ended
+    // without answering is silent for good.
+    const std::shared_ptr<DatabaseThread> thread = pending->thread.lock();
+    const qint64 silent = thread ? thread->silentMs(pending->queuedAt) : m_deadlineMs;
+    if (silent < m_deadlineMs)
+        return armDeadline(pending, int(m_deadlineMs - silent));
+    if (thread && m_thread == thread)
+        return giveUp();
+    pending->answer(std::make_exception_ptr(TavlixError(timeoutText())));
 }
 
 bool TDatabase::busy() const
 {
     return std::any_of(m_pending.begin(), m_pending.end(),
-                       [](const auto &p) { return !p->answered; });
+                       [](const auto &p) { return p->outstanding(); });
 }
 
 void TDatabase::post(DatabaseThread::Job job)
@@ -232,11 +297,15 @@ void TDatabase::close()
 {
     if (!isOpen())
         return;
-    m_opened = false;
-    post([](DatabaseThread &t) {
-        t.queries.clear();
-        t.database().close();
-    });
+    m_openState->setClosed();
+    // Deadlined like any call, so that a close that hangs gives up its thread instead of holding
+    // every call behind it for ever.
+    submit(
+        [](DatabaseThread &t) {
+            t.queries.clear();
+            t.database().close();
+        },
+        m_anchor.get(), [](std::exception_ptr) {});
 }
 
 void TDatabase::setParams(const QString &userName, const QString &password)
@@ -250,20 +319,29 @@ void TDatabase::setAliasName(const QString &dataSourceName)
     m_alias = dataSourceName;
 }
 
-DatabaseThread::Job TDatabase::openJob(std::shared_ptr<QString> dbms)
+DatabaseThread::Job TDatabase::openJob(std::shared_ptr<QString> dbms,
+                                       std::shared_ptr<std::exception_ptr> repairNotSaved)
 {
-    if (!handle().isValid())
-        throw TavlixError(QStringLiteral("The ODBC database driver (QODBC) is not installed"));
     close();
-    if (m_alias.trimmed().isEmpty())
-        throw TavlixError(QStringLiteral("No data source name is set (ALIAS in krumel.ini)"));
     const QString options =
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
             .arg(driverTimeoutSeconds());
-    return [dbms, options, alias = m_alias, user = userValue(m_user, m_alias),
+    return [dbms, repairNotSaved, options, alias = m_alias, user = userValue(m_user, m_alias),
             password = connectionValue(m_password), sent = m_statements,
             timeout = driverTimeoutSeconds()](DatabaseThread &t) {
+        if (repairNotSaved) {
+            try {
+                repairDataSource(alias);
+            } catch (const DataSourceNotSaved &) {
+                // The connect may work with the definition as it stands.
+                *repairNotSaved = std::current_exception();
+            }
+        }
         QSqlDatabase &db = t.database();
+        if (!db.isValid())
+            throw TavlixError(QStringLiteral("The ODBC database driver (QODBC) is not installed"));
+        if (alias.trimmed().isEmpty())
+            throw TavlixError(QStringLiteral("No data source name is set (ALIAS in krumel.ini)"));
         db.setDatabaseName(alias);
         db.setUserName(user);
         db.setPassword(password);
@@ -271,6 +349,7 @@ DatabaseThread::Job TDatabase::openJob(std::shared_ptr<QString> dbms)
         if (!db.open())
             throw TavlixError(driverMessage(db.lastError()));
         *dbms = queryDbmsName(db);
+        t.progressed();
         for (const QString &sql : statementsAfterConnect(*dbms)) {
             sent->note(sql);
             SqlWork::execute(t, sql, timeout);
@@ -295,9 +374,8 @@ void TDatabase::open()
             throw TavlixError(lostCallText());
     }
     auto dbms = std::make_shared<QString>();
-    call(openJob(dbms));
-    m_dbms = *dbms;
-    m_opened = true;
+    call(openJob(dbms, nullptr));
+    m_openState->setOpened(m_openState->current(), *dbms);
 }
 
 QString TDatabase::lostCallText()
@@ -307,57 +385,72 @@ QString TDatabase::lostCallText()
 
 void TDatabase::openAsync(QObject *context, Done done)
 {
-    const auto fail = [context, &done](const QString &message) {
-        QTimer::singleShot(
-            0, context, [done, message] { done(std::make_exception_ptr(TavlixError(message))); });
-    };
+    openAsync(context, OpenOptions(), std::move(done));
+}
+
+void TDatabase::openAsync(QObject *context, OpenOptions options, Done done)
+{
     // One call given up on at a time: a new connection waits, as long as a login may take, for
-    // the lost call to end, so that lost calls and their server sessions never pile up.
+    // the lost call to end, so that lost calls and their server sessions never pile up. The
+    // repair waits too, as the lost call may still be connecting.
     if (lostCallRunning()) {
-        auto *poll = new QTimer(context);
+        auto *poll = new QTimer(m_anchor.get());
         poll->setInterval(50);
         QDeadlineTimer until(driverTimeoutSeconds() * 1000);
-        QObject::connect(poll, &QTimer::timeout, context, [this, poll, until, context, done] {
-            if (lostCallRunning() && !until.hasExpired())
-                return;
-            poll->deleteLater();
-            if (lostCallRunning())
-                done(std::make_exception_ptr(TavlixError(lostCallText())));
-            else
-                openAsync(context, done);
-        });
+        QObject::connect(
+            poll, &QTimer::timeout, poll,
+            [this, poll, until, context = QPointer<QObject>(context), options, done] {
+                if (lostCallRunning() && !until.hasExpired())
+                    return;
+                poll->deleteLater();
+                if (!context)
+                    return;
+                if (!lostCallRunning())
+                    return openAsync(context, options, done);
+                QMetaObject::invokeMethod(
+                    context, [done] { done(std::make_exception_ptr(TavlixError(lostCallText()))); },
+                    Qt::QueuedConnection);
+            });
         poll->start();
         return;
     }
     auto dbms = std::make_shared<QString>();
-    DatabaseThread::Job job;
-    try {
-        job = openJob(dbms);
-    } catch (const TavlixError &e) {
-        return fail(e.message());
-    }
-    submit(std::move(job), context, [this, dbms, done](std::exception_ptr error) {
-        if (!error) {
-            m_dbms = *dbms;
-            m_opened = true;
-        }
-        done(error);
-    });
+    auto notSaved = options.repairDataSource ? std::make_shared<std::exception_ptr>() : nullptr;
+    DatabaseThread::Job job = openJob(dbms, notSaved);
+    // After openJob's close(): an answer counts only if no close or give-up came after this.
+    const quint64 generation = m_openState->current();
+    submit(std::move(job), context,
+           [state = m_openState, generation, dbms, notSaved,
+            repairNotSaved = std::move(options.repairNotSaved),
+            done = std::move(done)](std::exception_ptr error) {
+               if (!error)
+                   state->setOpened(generation, *dbms);
+               if (notSaved && *notSaved && repairNotSaved)
+                   repairNotSaved(*notSaved);
+               done(error);
+           });
 }
 
 bool TDatabase::isOpen() const
 {
-    return m_opened && m_thread && m_thread->database().isOpen();
+    std::lock_guard lock(m_openState->mutex);
+    return m_openState->opened;
+}
+
+QString TDatabase::dbmsName() const
+{
+    std::lock_guard lock(m_openState->mutex);
+    return m_openState->dbms;
 }
 
 bool TDatabase::isSqlite() const
 {
-    return m_dbms.contains(QStringLiteral("SQLite"), Qt::CaseInsensitive);
+    return dbmsName().contains(QStringLiteral("SQLite"), Qt::CaseInsensitive);
 }
 
 bool TDatabase::isPostgreSql() const
 {
-    return m_dbms.contains(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive);
+    return dbmsName().contains(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive);
 }
 
 QString TDatabase::binaryTypeName() const

@@ -19,10 +19,12 @@ class QObject;
 // QODBC driver. No login dialog is ever shown; every failure throws TavlixError with the
 // driver's message. The connection lives on a thread of its own (DatabaseThread). The window
 // submits its work there and is answered by a queued call, never waiting itself; tools and tests
-// may also wait (call). A call that has not answered by the deadline fails like a lost
-// connection, and the next open starts on a fresh thread. The driver is given a login and a query
-// timeout below the deadline, so that a call the server holds ends by itself before it is given up,
-// and at most one call given up on runs at any time.
+// may also wait (call). A call whose thread shows no activity for the deadline fails like a lost
+// connection, and the next open starts on a fresh thread; a call that keeps moving is waited for.
+// The driver is given a login and a query timeout below the deadline, so that a call the server
+// holds ends by itself before it is given up, and at most one call given up on runs at any time.
+// Everything but the jobs themselves runs on the thread that made this object, which needs an
+// event loop for the deadlines of submitted calls.
 class TDatabase
 {
 public:
@@ -33,7 +35,8 @@ public:
     TDatabase(const TDatabase &) = delete;
     TDatabase &operator=(const TDatabase &) = delete;
 
-    // Nothing happens when the connection is closed already.
+    // Nothing happens when the connection is closed already. The close is queued on the
+    // connection's thread like any submitted call, with a deadline.
     void close();
     // "User name" and "Password", replaced at every connect.
     void setParams(const QString &userName, const QString &password);
@@ -42,32 +45,50 @@ public:
     QString userName() const { return m_user; }
     QString password() const { return m_password; }
     void open();
+    // Opened, as the answers tell: set by a successful open's answer, cleared by close(), a call
+    // given up on, or the end of this object. The connection itself is never read for it, as a
+    // job may be using it on its thread; a job there may check t.database().isOpen().
     bool isOpen() const;
     // Opens on the connection's thread; done runs on context's thread with the outcome.
     using Done = std::function<void(std::exception_ptr error)>;
     void openAsync(QObject *context, Done done);
+    struct OpenOptions
+    {
+        // Runs repairDataSource() for the data source as the first step of the open, on the
+        // connection's thread: it switches the ODBC configuration of the whole process, so no
+        // connect of this object may run beside it. An unknown data source fails the open with
+        // UnknownDataSource.
+        bool repairDataSource = false;
+        // Gets the DataSourceNotSaved of a repair that could not save the definition, on the
+        // context's thread just before done; the open goes on regardless.
+        Done repairNotSaved;
+    };
+    void openAsync(QObject *context, OpenOptions options, Done done);
 
     // What is sent after every connect, by the engine's name (see Database.cpp).
     static QStringList statementsAfterConnect(const QString &dbmsName);
     // The database engine's own name as the driver reports it ("SQLite", "PostgreSQL",
     // "Microsoft SQL Server").
-    QString dbmsName() const { return m_dbms; }
+    QString dbmsName() const;
     bool isSqlite() const;
     bool isPostgreSql() const;
     // This engine's name for SQL Server's VarBinary(Max); empty where that name is understood.
     QString binaryTypeName() const;
 
-    // How long a call may take before it counts as lost; only tests shorten it.
+    // How long a call's thread may show no activity before the call counts as lost; only tests
+    // shorten it.
     int deadlineMs() const { return m_deadlineMs; }
     void setDeadlineMs(int milliseconds) { m_deadlineMs = milliseconds; }
     // The whole seconds the driver lets a statement or a login take: below the deadline.
     int driverTimeoutSeconds() const;
-    // Runs job on the connection's thread and waits for it at most the deadline (throws
-    // TavlixError, or what the job throws). Not for the window's thread.
+    // Runs job on the connection's thread and waits for it while the thread keeps moving, giving
+    // up after the deadline of silence (throws TavlixError, or what the job throws). Not for the
+    // window's thread.
     void call(DatabaseThread::Job job);
     // Queues job on the connection's thread; done runs on context's thread, exactly once, with
-    // what the job threw (null for success), or with a TavlixError once the deadline has passed.
-    // Nothing runs when context is gone by then.
+    // what the job threw (null for success), or with a TavlixError once the thread it runs or
+    // waits on has shown no activity for the deadline, or when this object ends. Nothing runs when
+    // context is gone by then.
     void submit(DatabaseThread::Job job, QObject *context, Done done);
     // Queues job on the connection's thread without waiting for it.
     void post(DatabaseThread::Job job);
@@ -80,8 +101,8 @@ public:
     // The text sent for a statement's lines, in this engine's words for SQL Server's.
     QString sqlText(const QStringList &lines) const;
 
-    // The connection itself, for tools and tests that run statements of their own while no
-    // call of this object runs.
+    // The connection itself, for tools and tests that run statements of their own. Valid only
+    // while no job of this object runs or waits: the connection belongs to its thread.
     QSqlDatabase &handle();
 
     // Statements sent on this connection since it was created (for benchmarks and tests).
@@ -104,13 +125,20 @@ public:
 
 private:
     struct Pending;
-    void armDeadline(const std::shared_ptr<Pending> &pending, QObject *context, int ms);
+    struct OpenState;
+    void armDeadline(const std::shared_ptr<Pending> &pending, int ms);
+    void checkDeadline(const std::shared_ptr<Pending> &pending);
+    void answerAll(const std::shared_ptr<DatabaseThread> &thread, const QString &message);
     DatabaseThread &ensureThread();
-    DatabaseThread::Job openJob(std::shared_ptr<QString> dbms);
+    DatabaseThread::Job openJob(std::shared_ptr<QString> dbms,
+                                std::shared_ptr<std::exception_ptr> repairNotSaved);
     void giveUp();
     [[noreturn]] void throwTimeout() const;
     QString timeoutText() const;
 
+    // Owns the deadline timers and receives the answers to this object's own calls (close), on
+    // the thread that made this object; gone before the rest is torn down.
+    std::unique_ptr<QObject> m_anchor;
     std::shared_ptr<DatabaseThread> m_thread;
     std::weak_ptr<DatabaseThread> m_lost; // given up on, until its call returns
     std::vector<std::shared_ptr<Pending>> m_pending;
@@ -118,7 +146,8 @@ private:
     QString m_alias;
     QString m_user;
     QString m_password;
-    QString m_dbms;
-    bool m_opened = false; // opened, and not closed or given up on since
+    // Shared with the answers of opens, which may arrive on a context's thread, even after this
+    // object has ended.
+    std::shared_ptr<OpenState> m_openState;
     std::shared_ptr<SentStatements> m_statements = std::make_shared<SentStatements>();
 };

@@ -1,8 +1,10 @@
 #include "DatabaseThread.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 
 struct DatabaseThread::Call
@@ -16,6 +18,7 @@ std::shared_ptr<DatabaseThread> DatabaseThread::start()
 {
     std::shared_ptr<DatabaseThread> self(new DatabaseThread);
     self->m_connectionName = QStringLiteral("tavlix-") + QUuid::createUuid().toString(QUuid::Id128);
+    self->progressed();
     QThread *thread = QThread::create([self]() mutable {
         self->loop();
         self.reset();
@@ -32,6 +35,21 @@ std::shared_ptr<DatabaseThread> DatabaseThread::start()
 
 DatabaseThread::~DatabaseThread() = default;
 
+qint64 DatabaseThread::clockMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+void DatabaseThread::progressed()
+{
+    m_lastActivity = clockMs();
+}
+
+qint64 DatabaseThread::silentMs(qint64 since) const
+{
+    return clockMs() - std::max(since, m_lastActivity.load());
+}
+
 void DatabaseThread::loop()
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
@@ -45,11 +63,13 @@ void DatabaseThread::loop()
             call = m_queue.front();
             m_queue.pop_front();
         }
+        progressed();
         try {
             call->job(*this);
         } catch (...) {
             call->error = std::current_exception();
         }
+        progressed();
         std::lock_guard lock(m_mutex);
         call->done = true;
         m_answered.notify_all();
@@ -81,13 +101,19 @@ void DatabaseThread::post(Job job)
 
 bool DatabaseThread::run(Job job, int deadlineMs)
 {
+    const qint64 queuedAt = clockMs();
     const std::shared_ptr<Call> call = enqueue(std::move(job));
     std::unique_lock lock(m_mutex);
-    if (!m_answered.wait_for(lock, std::chrono::milliseconds(deadlineMs),
-                             [&call] { return call->done; })) {
-        m_abandoned = true;
-        m_wake.notify_all();
-        return false;
+    // Waits as long as the thread keeps moving, on this call or on the ones ahead of it; an
+    // answer that has come is taken, however long the silence before it.
+    while (!call->done) {
+        const qint64 silent = silentMs(queuedAt);
+        if (silent >= deadlineMs) {
+            m_abandoned = true;
+            m_wake.notify_all();
+            return false;
+        }
+        m_answered.wait_for(lock, std::chrono::milliseconds(deadlineMs - silent));
     }
     if (call->error)
         std::rethrow_exception(call->error);

@@ -136,13 +136,18 @@ bool nextRow(QSqlQuery &query, int columns, QVariantList &row)
 
 } // namespace
 
+// Each finished statement, and each row read or handed over, shows the thread moving: the
+// deadline counts silence, so a long transfer that keeps going is not given up.
 Rows select(DatabaseThread &thread, const QString &sql, int timeoutSeconds)
 {
     QSqlQuery query(thread.database());
     Rows out;
     out.columns = runSelect(query, sql, timeoutSeconds);
-    for (QVariantList row; nextRow(query, out.columns.count(), row);)
+    thread.progressed();
+    for (QVariantList row; nextRow(query, out.columns.count(), row);) {
         out.rows.push_back(std::move(row));
+        thread.progressed();
+    }
     return out;
 }
 
@@ -153,14 +158,18 @@ void selectEach(DatabaseThread &thread, const QString &sql, int timeoutSeconds,
     Rows current;
     current.columns = runSelect(query, sql, timeoutSeconds);
     current.rows.resize(1);
-    while (nextRow(query, current.columns.count(), current.rows.front()))
+    thread.progressed();
+    while (nextRow(query, current.columns.count(), current.rows.front())) {
         each(current);
+        thread.progressed();
+    }
 }
 
 void execute(DatabaseThread &thread, const QString &sql, int timeoutSeconds)
 {
     QSqlQuery query(thread.database());
     run(query, sql, timeoutSeconds);
+    thread.progressed();
 }
 
 } // namespace SqlWork

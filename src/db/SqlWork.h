@@ -13,7 +13,8 @@ class DatabaseThread;
 
 // Statements run inside a job on the connection's own thread, and the conversions of their fields.
 // Every failure throws TavlixError with the driver's message. Each statement is given the query
-// timeout, so that the driver itself ends a call the server holds up.
+// timeout, so that the driver itself ends a call the server holds up. Each finished statement and
+// each row read or handed over counts as progress of the thread (DatabaseThread::progressed).
 namespace SqlWork {
 
 // Fields by name, without regard to case; the conversions the statement objects use too.

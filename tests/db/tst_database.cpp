@@ -14,6 +14,8 @@
 
 #include <odbcinst.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool opens(const QString &dsn)
@@ -309,6 +311,80 @@ private slots:
         } catch (const TavlixError &e) {
             QCOMPARE(e.message(), QStringLiteral("Unknown data source 'Finns inte'"));
         }
+    }
+
+    // The repair asked of an open runs first in it, on the connection's thread: a definition it
+    // cannot save is handed to the caller before the open's own answer, and the open goes on; an
+    // unknown data source fails the open.
+    void openWithRepair_data()
+    {
+        QTest::addColumn<QString>("definition"); // "writable", "read-only" or "none"
+        QTest::addColumn<QString>("uid"); // UID in the definition afterwards
+        QTest::addColumn<QString>("notSaved"); // what reached repairNotSaved
+        QTest::addColumn<QString>("error"); // the open's own answer; empty for success
+        QTest::newRow("repaired") << u"writable"_s << u"SA"_s << QString() << QString();
+        QTest::newRow("definition not saved")
+            << u"read-only"_s << QString() << u"Could not save UID=SA in the data source '%1'"_s
+            << QString();
+        QTest::newRow("unknown data source")
+            << u"none"_s << QString() << QString() << u"Unknown data source '%1'"_s;
+    }
+
+    void openWithRepair()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, uid);
+        QFETCH(QString, notSaved);
+        QFETCH(QString, error);
+        const QString dsn = m_odbc.uniqueName(u"Lagas"_s);
+        const OdbcFixture::UserFile userFile(definition == u"none" ? QByteArray()
+                                                                   : m_odbc.definition(dsn, false));
+        const QFile::Permissions writable = QFile::permissions(userFile.path());
+        if (definition == u"read-only")
+            QFile::setPermissions(userFile.path(), QFile::ReadOwner);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(userFile.path(), writable); });
+
+        QObject context;
+        QStringList heard; // in the order the caller heard them
+        QString answer;
+        bool answered = false;
+        {
+            FilePermissionsApply asAnyUser; // the connection's thread starts with these rights
+            TDatabase db;
+            db.setAliasName(dsn);
+            TDatabase::OpenOptions options;
+            options.repairDataSource = true;
+            options.repairNotSaved = [&heard](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const DataSourceNotSaved &e) {
+                    heard.append(e.message());
+                }
+            };
+            db.openAsync(&context, options, [&](std::exception_ptr e) {
+                answered = true;
+                heard.append(u"answer"_s);
+                try {
+                    if (e)
+                        std::rethrow_exception(e);
+                } catch (const UnknownDataSource &e) {
+                    answer = e.message();
+                } catch (const TavlixError &e) {
+                    answer = u"another error: "_s + e.message();
+                }
+            });
+            QTRY_VERIFY(answered);
+            QCOMPARE(db.isOpen(), error.isEmpty());
+        }
+        QCOMPARE(answer, error.isEmpty() ? QString() : error.arg(dsn));
+        if (notSaved.isEmpty()) {
+            QCOMPARE(heard, QStringList {u"answer"_s});
+        } else {
+            QCOMPARE(heard.size(), 2);
+            QVERIFY2(heard.first().startsWith(notSaved.arg(dsn)), qPrintable(heard.first()));
+        }
+        if (definition != u"none")
+            QCOMPARE(IniFile::readString(userFile.path(), dsn, u"UID"_s, {}), uid);
     }
 
 private:
