@@ -5,7 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <sys/socket.h>
 
@@ -14,6 +16,9 @@
 // every connection at once; hold(true) keeps the connections open while passing nothing, as a
 // network does when a cable is pulled, until hold(false) lets the traffic through again.
 // armFault() runs a fault on the proxy's thread at a chosen point of the traffic to the server.
+// setRate() lets the traffic from the server through at a limited rate, as a slow link does: the
+// proxy then buffers little, so that the server itself waits to send, and its own timeouts are
+// met as they would be on such a link.
 class TcpProxy
 {
 public:
@@ -100,6 +105,26 @@ public:
         return armed;
     }
 
+    // Bytes per second from the server to the client, shared by every connection; 0: no limit.
+    void setRate(qint64 bytesPerSecond)
+    {
+        onThread([this, bytesPerSecond] {
+            m_rate = bytesPerSecond;
+            m_budget = 0;
+            if (!m_ticker) {
+                m_ticker = new QTimer(&m_context);
+                m_ticker->setInterval(tickMs);
+                QObject::connect(m_ticker, &QTimer::timeout, &m_context, [this] { refill(); });
+            }
+            for (const auto &[client, server] : std::as_const(m_pairs))
+                server->setReadBufferSize(m_rate > 0 ? bufferedBytes : 0);
+            if (m_rate > 0)
+                m_ticker->start();
+            else
+                m_ticker->stop();
+        });
+    }
+
     int connections()
     {
         int n = 0;
@@ -120,6 +145,8 @@ private:
     {
         while (QTcpSocket *client = m_listener->nextPendingConnection()) {
             auto *server = new QTcpSocket(&m_context);
+            if (m_rate > 0)
+                server->setReadBufferSize(bufferedBytes);
             client->setParent(&m_context);
             m_pairs.append(qMakePair(client, server));
             for (const QPair<QTcpSocket *, QTcpSocket *> &way :
@@ -152,7 +179,24 @@ private:
             fault(*this); // the sockets may be gone now
             return;
         }
+        if (!toServer && m_rate > 0) {
+            const qint64 n = std::min(from->bytesAvailable(), m_budget);
+            if (n > 0) {
+                to->write(from->read(n));
+                m_budget -= n;
+            }
+            return;
+        }
         to->write(from->readAll());
+    }
+
+    void refill()
+    {
+        // At most a tenth of a second's worth at once, as a link without a queue of its own.
+        m_budget = std::min(m_budget + m_rate * tickMs / 1000, m_rate / 10);
+        const auto pairs = m_pairs;
+        for (const auto &[client, server] : pairs)
+            pass(server, client);
     }
 
     // One side has gone: the other goes too once it has what was sent before.
@@ -195,4 +239,9 @@ private:
     std::function<void(TcpProxy &)> m_fault;
     int m_skip = 0;
     bool m_passFirst = false;
+    static constexpr int tickMs = 10;
+    static constexpr qint64 bufferedBytes = 64 * 1024;
+    qint64 m_rate = 0;
+    qint64 m_budget = 0;
+    QTimer *m_ticker = nullptr;
 };
