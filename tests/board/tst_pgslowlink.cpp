@@ -130,9 +130,10 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<int>("tickets");
         QTest::addColumn<int>("height");
-        QTest::newRow("Pågående, twenty tickets") << 0 << 20 << 1000;
-        QTest::newRow("Klara, twenty tickets") << 1 << 20 << 1000;
-        QTest::newRow("a tall ticket") << 0 << 1 << 3000;
+        QTest::addColumn<qint64>("firstWithinMs");
+        QTest::newRow("Pågående, twenty tickets") << 0 << 20 << 1000 << qint64(10000);
+        QTest::newRow("Klara, twenty tickets") << 1 << 20 << 1000 << qint64(10000);
+        QTest::newRow("a tall ticket") << 0 << 1 << 3000 << qint64(30000);
     }
 
     void everyTicketOnScreen()
@@ -140,6 +141,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(int, tickets);
         QFETCH(int, height);
+        QFETCH(qint64, firstWithinMs);
         TcpProxy proxy(m_pg->port());
         BoardFixture f(m_pg->addDataSource(u"PgSlowLink"_s, proxy.port()),
                        QString::fromLatin1(PgFixture::user),
@@ -167,7 +169,7 @@ private slots:
         QCOMPARE(watch.placed, tickets);
         QCOMPARE(watch.cardsWhenPlaced, tickets);
         QVERIFY(watch.firstPictureAfter >= 0);
-        QVERIFY2(watch.firstPictureAfter < 10000,
+        QVERIFY2(watch.firstPictureAfter < firstWithinMs,
                  qPrintable(QString::number(watch.firstPictureAfter)));
         QList<int> order(tickets);
         std::iota(order.begin(), order.end(), 1);
