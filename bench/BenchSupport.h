@@ -8,6 +8,7 @@
 #include "OdbcFixture.h"
 #include "PosDatabase.h"
 #include "TicketRenderer.h"
+#include "aids/BoardAids.h"
 #include "board/Mainform.h"
 #include "db/Database.h"
 #include "pos/ErrorReport.h"
@@ -159,6 +160,7 @@ struct Bench
     TF_Mainform &start()
     {
         board = std::make_unique<TF_Mainform>();
+        installBoardAids(*board);
         board->refresh().link().ti_InitieraDB.stop();
         board->resize(1920, 1080);
         board->show();

@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "PgFixture.h"
+#include "aids/BoardAids.h"
 #include "board/PageColumn.h"
 
 #include <QDir>
@@ -132,6 +133,7 @@ int runBoards(int boards, int seconds)
     std::vector<std::unique_ptr<TF_Mainform>> all;
     for (int i = 0; i < boards; ++i) {
         auto board = std::make_unique<TF_Mainform>();
+        installBoardAids(*board);
         board->refresh().link().ti_InitieraDB.stop();
         board->resize(1280, 800);
         board->show();

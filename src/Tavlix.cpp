@@ -1,3 +1,4 @@
+#include "aids/BoardAids.h"
 #include "board/Mainform.h"
 #include "controls/MessageBoxes.h"
 #include "pos/FileMode.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 
     // Only the first argument is looked at ("/sharp").
     TF_Mainform board(QApplication::arguments().mid(1, 1));
+    installBoardAids(board);
     // Only the end-to-end tests shorten the retry waits (one "second" in milliseconds).
     if (const int ms = qEnvironmentVariableIntValue("TAVLIX_TEST_SECOND_MS"); ms > 0)
         board.refresh().link().secondMs = ms;

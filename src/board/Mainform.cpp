@@ -1,6 +1,5 @@
 #include "Mainform.h"
 
-#include "BoardAids.h"
 #include "CardArea.h"
 #include "PageColumn.h"
 #include "PinDialog.h"
@@ -87,7 +86,6 @@ TF_Mainform::TF_Mainform(const QStringList &arguments, QWidget *parent)
     createControls();
     FormCreate(arguments);
     connectModel();
-    installBoardAids(*this);
 }
 
 TF_Mainform::~TF_Mainform()

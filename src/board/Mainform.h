@@ -12,11 +12,11 @@
 // them. DatabaseLink owns the connection and runs the connect sequences; CardLayout says where
 // each card goes. Nothing waits for the database: every call is answered by a queued event.
 
-#include "AgeColor.h"
-#include "CardLayout.h"
-#include "RefreshCycle.h"
-#include "TicketModel.h"
-#include "TicketStatements.h"
+#include "tickets/AgeColor.h"
+#include "tickets/CardLayout.h"
+#include "tickets/RefreshCycle.h"
+#include "tickets/TicketModel.h"
+#include "tickets/TicketStatements.h"
 #include "settings/BoardSettings.h"
 
 #include <QSet>

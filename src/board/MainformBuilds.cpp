@@ -1,5 +1,5 @@
 #include "CardArea.h"
-#include "ErrorLog.h"
+#include "tickets/ErrorLog.h"
 #include "Mainform.h"
 #include "controls/Panel.h"
 #include "controls/XiButton.h"

@@ -1,6 +1,6 @@
 #include "Picture.h"
 
-#include "CompactImage.h"
+#include "pictures/CompactImage.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,5 +1,5 @@
 #include "BoardFixture.h"
-#include "board/CardLayout.h"
+#include "tickets/CardLayout.h"
 #include "board/PageColumn.h"
 #include "board/TicketPlaceholder.h"
 #include "controls/PixImageBox.h"

@@ -1,5 +1,5 @@
 #include "BoardFixture.h"
-#include "board/NewTicketHighlight.h"
+#include "aids/NewTicketHighlight.h"
 
 #include <QSqlQuery>
 #include <QTest>

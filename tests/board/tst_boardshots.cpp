@@ -4,8 +4,8 @@
 #include "BoardFixture.h"
 #include "TicketRenderer.h"
 #include "board/CardFrame.h"
-#include "board/NewTicketHighlight.h"
-#include "board/ServiceSummary.h"
+#include "aids/NewTicketHighlight.h"
+#include "aids/ServiceSummary.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "BoardFixture.h"
 #include "TicketRenderer.h"
 #include "board/PageColumn.h"
-#include "board/TicketPicture.h"
+#include "pictures/TicketPicture.h"
 #include "board/TicketPlaceholder.h"
 #include "controls/Panel.h"
 #include "controls/PixImageBox.h"

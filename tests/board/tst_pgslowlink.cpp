@@ -235,6 +235,7 @@ private:
     static TF_Mainform &boardOn(BoardFixture &f)
     {
         f.board = std::make_unique<TF_Mainform>();
+        installBoardAids(*f.board);
         TF_Mainform &b = *f.board;
         b.refresh().link().ti_InitieraDB.stop();
         b.refresh().link().database().setDeadlineMs(3000);

@@ -17,6 +17,7 @@ const QSize boardSize(1200, 800);
 std::unique_ptr<TF_Mainform> secondBoard()
 {
     auto b = std::make_unique<TF_Mainform>();
+    installBoardAids(*b);
     b->refresh().link().ti_InitieraDB.stop();
     b->resize(boardSize);
     b->show();

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a ticket's stored picture: the loader either refuses them or gives a picture
 // that can be scaled and painted as a card does. Whatever file the direct reader takes, it gives
 // exactly the pixels, and the form, that Qt's reader gives.
-#include "board/BmpFastDecode.h"
-#include "board/TicketPicture.h"
+#include "pictures/BmpFastDecode.h"
+#include "pictures/TicketPicture.h"
 
 #include <QPainter>
 

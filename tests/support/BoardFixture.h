@@ -5,6 +5,7 @@
 #include "KrumelFile.h"
 #include "OdbcFixture.h"
 #include "PosDatabase.h"
+#include "aids/BoardAids.h"
 #include "board/CardArea.h"
 #include "board/Mainform.h"
 #include "board/PageColumn.h"
@@ -125,6 +126,7 @@ struct BoardFixture
     TF_Mainform &start(QSize size = QSize(1200, 800), const QStringList &arguments = {})
     {
         board = std::make_unique<TF_Mainform>(arguments);
+        installBoardAids(*board); // as the program does
         board->refresh().link().ti_InitieraDB.stop();
         board->resize(size);
         board->show();

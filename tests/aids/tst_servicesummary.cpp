@@ -1,7 +1,7 @@
 // The service summary in the top bar: the open tickets and the longest wait, read from the cards'
 // clocks without a statement to the database.
 #include "BoardFixture.h"
-#include "board/ServiceSummary.h"
+#include "aids/ServiceSummary.h"
 #include "controls/XiButton.h"
 
 #include <QTest>

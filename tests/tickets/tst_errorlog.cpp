@@ -1,5 +1,5 @@
 #include "FileHelpers.h"
-#include "board/ErrorLog.h"
+#include "tickets/ErrorLog.h"
 #include "pos/FileMode.h"
 #include "pos/InstallDir.h"
 #include "pos/TavlixError.h"

@@ -1,7 +1,7 @@
 #include "OdbcFixture.h"
 #include "PgFixture.h"
 #include "PosDatabase.h"
-#include "board/TicketStatements.h"
+#include "tickets/TicketStatements.h"
 #include "db/Database.h"
 #include "db/Query.h"
 

@@ -5,9 +5,9 @@
 #include "OdbcFixture.h"
 #include "PgFixture.h"
 #include "PosDatabase.h"
-#include "board/RefreshCycle.h"
-#include "board/TicketModel.h"
-#include "board/TicketStatements.h"
+#include "tickets/RefreshCycle.h"
+#include "tickets/TicketModel.h"
+#include "tickets/TicketStatements.h"
 #include "db/Database.h"
 #include "pos/InstallDir.h"
 

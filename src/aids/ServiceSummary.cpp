@@ -1,7 +1,7 @@
 #include "ServiceSummary.h"
 
-#include "CardArea.h"
-#include "Mainform.h"
+#include "board/CardArea.h"
+#include "board/Mainform.h"
 #include "controls/Panel.h"
 #include "pos/TextUtils.h"
 

@@ -1,8 +1,8 @@
 #include "NewTicketHighlight.h"
 
-#include "CardArea.h"
-#include "CardFrame.h"
-#include "Mainform.h"
+#include "board/CardArea.h"
+#include "board/CardFrame.h"
+#include "board/Mainform.h"
 #include "controls/Panel.h"
 
 #include <QApplication>

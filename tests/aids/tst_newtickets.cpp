@@ -2,7 +2,7 @@
 // sound marks a cycle that added tickets, as "SPISKO.INI" asks.
 #include "BoardFixture.h"
 #include "board/CardFrame.h"
-#include "board/NewTicketHighlight.h"
+#include "aids/NewTicketHighlight.h"
 #include "board/PageColumn.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"

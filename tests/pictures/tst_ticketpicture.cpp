@@ -1,9 +1,9 @@
 #include "BmpFiles.h"
 #include "BmpWriter.h"
 #include "TicketRenderer.h"
-#include "board/BmpFastDecode.h"
-#include "board/TicketPicture.h"
-#include "controls/CompactImage.h"
+#include "pictures/BmpFastDecode.h"
+#include "pictures/TicketPicture.h"
+#include "pictures/CompactImage.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardLayout.h"
-#include "TicketPicture.h"
+#include "pictures/TicketPicture.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "board/CardLayout.h"
+#include "tickets/CardLayout.h"
 
 #include <QTest>
 

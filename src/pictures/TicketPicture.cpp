@@ -2,7 +2,7 @@
 
 #include "BmpFastDecode.h"
 #include "BmpFields.h"
-#include "controls/CompactImage.h"
+#include "pictures/CompactImage.h"
 
 #include <QBuffer>
 #include <QImageReader>

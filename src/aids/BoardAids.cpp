@@ -1,7 +1,7 @@
 #include "BoardAids.h"
 
 #include "BumpBar.h"
-#include "Mainform.h"
+#include "board/Mainform.h"
 #include "NewTicketHighlight.h"
 #include "ServiceSummary.h"
 #include "settings/BoardSettings.h"

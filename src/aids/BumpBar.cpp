@@ -1,9 +1,9 @@
 #include "BumpBar.h"
 
-#include "CardArea.h"
-#include "CardFrame.h"
-#include "Mainform.h"
-#include "PageColumn.h"
+#include "board/CardArea.h"
+#include "board/CardFrame.h"
+#include "board/Mainform.h"
+#include "board/PageColumn.h"
 #include "controls/Panel.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"

@@ -1,7 +1,7 @@
 // The board worked from a keyboard or bump bar: real key events on the board window, checked
 // against the cards, the ticket table and the previews.
 #include "BoardFixture.h"
-#include "board/BumpBar.h"
+#include "aids/BumpBar.h"
 #include "board/CardFrame.h"
 #include "board/PageColumn.h"
 #include "controls/PixImageBox.h"

@@ -1,7 +1,7 @@
 #include "BmpFastDecode.h"
 
 #include "BmpFields.h"
-#include "controls/CompactPixels.h"
+#include "pictures/CompactPixels.h"
 
 #include <climits>
 #include <cstring>
