@@ -3,6 +3,7 @@
 // What the benchmarks share: clocks, memory readings, rendered tickets, and a board on a data
 // source of its own.
 #include "BmpWriter.h"
+#include "BoardParts.h"
 #include "FileHelpers.h"
 #include "KrumelFile.h"
 #include "OdbcFixture.h"

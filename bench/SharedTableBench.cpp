@@ -107,14 +107,14 @@ int runHistory(const QString &engine, int doneRows)
     const double before = residentMiB();
     QElapsedTimer t;
     t.start();
-    board.PageControl1->setCurrentIndex(1);
+    part<PageColumn>(board, "PageControl1")->setCurrentIndex(1);
     Bench::settle(board);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const double klaraMs = double(t.nsecsElapsed()) / 1e6;
     const double grown = residentMiB() - before;
     std::printf("%f %f %f %f %f %zu\n", idle[4], klaraMs, grown, peakMiB(), perCycle,
-                board.ReadyList.size());
+                board.readyCards().size());
     return 0;
 }
 

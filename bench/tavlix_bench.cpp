@@ -13,13 +13,13 @@
 #include "board/CardArea.h"
 #include "board/Mainform.h"
 #include "board/PageColumn.h"
-#include "pictures/TicketPicture.h"
-#include "tickets/TicketStatements.h"
 #include "controls/PixImageBox.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "pictures/TicketPicture.h"
 #include "pos/ErrorReport.h"
 #include "pos/InstallDir.h"
+#include "tickets/TicketStatements.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -231,7 +231,7 @@ int runMemory(const QString &mode, int count, int depth, bool shaded)
     t.start();
     CpuTimer cpu;
     if (mode == u"klara") {
-        board.PageControl1->setCurrentIndex(1); // the cook selects the tab
+        part<PageColumn>(board, "PageControl1")->setCurrentIndex(1); // the cook selects the tab
         Bench::settle(board);
         // Until the cook sees it: the shown cards are painted once the posted events are done.
         QCoreApplication::processEvents();
@@ -247,7 +247,8 @@ int runMemory(const QString &mode, int count, int depth, bool shaded)
     double afterwards = 0;
     if (mode == u"klara") {
         cpu.restart();
-        board.sb_Ready->setHorzPosition(board.sb_Ready->canvas()->width() / 2);
+        part<CardArea>(board, "sb_Ready")
+            ->setHorzPosition(part<CardArea>(board, "sb_Ready")->canvas()->width() / 2);
         board.repaint();
         QCoreApplication::processEvents();
         afterwards = cpu.elapsedMs();
@@ -388,18 +389,18 @@ int main(int argc, char *argv[])
             wall.start();
             QTest::qWait(3000);
             const double share = (cpuSeconds() - cpu) / (double(wall.nsecsElapsed()) / 1e9) * 100;
-            report(d + QStringLiteral(" clock load, %1 open cards").arg(board.MainList.size()),
+            report(d + QStringLiteral(" clock load, %1 open cards").arg(board.mainCards().size()),
                    QStringLiteral("%1 % of one core").arg(share, 0, 'f', 2),
                    n == 500 ? QStringLiteral("< 5 %") : QString());
 
             // The deferred smooth pass of every card painted at once. Cards outside the view are
             // not painted, so they get none.
             int passes = 0;
-            for (auto &record : board.MainList)
+            for (auto &record : board.mainCards())
                 QObject::connect(record->ImageBox->Image(), &TPixImage::OnPaint, &app,
                                  [&passes] { ++passes; });
             const double before = cpuSeconds();
-            for (auto &record : board.MainList)
+            for (auto &record : board.mainCards())
                 record->ImageBox->Image()->repaint();
             QElapsedTimer quiet;
             quiet.start();
@@ -413,7 +414,7 @@ int main(int argc, char *argv[])
             const double smoothCpu = (cpuSeconds() - before) * 1000;
             report(d
                        + QStringLiteral(" smooth pass, %1 cards painted at once")
-                             .arg(board.MainList.size()),
+                             .arg(board.mainCards().size()),
                    QStringLiteral("%1 passes (the cards in view), ").arg(passes) + ms(smoothCpu)
                        + QStringLiteral(" CPU with their paints, %1 per card")
                              .arg(ms(smoothCpu / std::max(1, passes))));

@@ -1,13 +1,12 @@
 #include "BoardAids.h"
 
 #include "BumpBar.h"
-#include "board/Mainform.h"
 #include "NewTicketHighlight.h"
 #include "ServiceSummary.h"
 #include "settings/BoardSettings.h"
 #include "settings/NewTicketSettings.h"
 
-void installBoardAids(TF_Mainform &board)
+void installBoardAids(BoardView &board)
 {
     new BumpBar(board);
     const NewTicketSignal signal = readNewTicketSignal(boardSettingsPath());

@@ -1,17 +1,13 @@
 #include "BumpBar.h"
 
-#include "board/CardArea.h"
 #include "board/CardFrame.h"
-#include "board/Mainform.h"
-#include "board/PageColumn.h"
-#include "controls/Panel.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"
 #include "pos/ErrorReport.h"
+#include "tickets/TicketModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTabBar>
 
 namespace {
 
@@ -43,12 +39,12 @@ bool buttonKey(int key)
 
 } // namespace
 
-BumpBar::BumpBar(TF_Mainform &board)
+BumpBar::BumpBar(BoardView &board)
     : QObject(&board)
     , m_board(board)
 {
     qApp->installEventFilter(this);
-    connect(&board, &TF_Mainform::cardsChanged, this, &BumpBar::resync);
+    connect(&board, &BoardView::cardsChanged, this, &BumpBar::resync);
     connect(&board.model(), &TicketModel::markedDone, this, &BumpBar::noteDone);
     // A ticket leaves by this board's own hand only while its change is on its way.
     connect(&board.model(), &TicketModel::sendingChanged, this,
@@ -68,39 +64,14 @@ BumpBar::~BumpBar()
 
 int BumpBar::tab() const
 {
-    return m_board.PageControl1->currentIndex() == 1 ? 1 : 0;
+    return m_board.currentTab() == BoardView::Tab::Ready ? 1 : 0;
 }
 
-CardArea *BumpBar::area(int tab) const
-{
-    return tab == 1 ? m_board.sb_Ready : m_board.sb_Main;
-}
-
-QRect BumpBar::bounds(int tab, bool inViewOnly) const
-{
-    // A card counts where its middle is: in the view, or where the tab can be scrolled to.
-    CardArea *a = area(tab);
-    const QWidget *canvas = a->canvas();
-    return inViewOnly ? QRect(-canvas->pos(), a->viewport()->size()) : canvas->rect();
-}
-
-std::vector<TBoxInfo *> BumpBar::cards(int tab, bool inViewOnly) const
-{
-    const QRect within = bounds(tab, inViewOnly);
-    std::vector<TBoxInfo *> out;
-    for (const auto &record : tab == 1 ? m_board.ReadyList : m_board.MainList) {
-        if (within.contains(record->Panel->geometry().center()))
-            out.push_back(record.get());
-    }
-    return out;
-}
-
-TBoxInfo *BumpBar::selected() const
+int BumpBar::selected() const
 {
     const int t = tab();
-    const CardList &list = t == 1 ? m_board.ReadyList : m_board.MainList;
-    const int found = TF_Mainform::FindCard(list, m_selection[t].number);
-    return m_selection[t].number == 0 || found < 0 ? nullptr : list[size_t(found)].get();
+    const int number = m_selection[t].number;
+    return number != 0 && m_board.cardRect(tabOf(t), number).isValid() ? number : 0;
 }
 
 CardFrame *BumpBar::selectionFrame() const
@@ -108,20 +79,18 @@ CardFrame *BumpBar::selectionFrame() const
     return m_frame[tab()];
 }
 
-void BumpBar::showFrame(int tab, const TBoxInfo *record)
+void BumpBar::showFrame(int tab, int number)
 {
     if (!m_frame[tab])
-        m_frame[tab] = new CardFrame(selectionColor, selectionThickness, 1, record->Panel);
-    if (m_frame[tab]->parentWidget() != record->Panel || m_frame[tab]->isHidden())
-        m_frame[tab]->attachTo(record->Panel, record->FootPanel->y());
+        m_frame[tab] = new CardFrame(selectionColor, selectionThickness, 1);
+    m_board.attachFrame(m_frame[tab], tabOf(tab), number);
 }
 
-void BumpBar::select(int tab, const TBoxInfo *record)
+void BumpBar::select(int tab, int number)
 {
-    const CardList &list = tab == 1 ? m_board.ReadyList : m_board.MainList;
-    m_selection[tab] = {record->Number, TF_Mainform::FindCard(list, record->Number)};
-    showFrame(tab, record);
-    area(tab)->ensureWidgetVisible(record->Panel, 0, 0);
+    m_selection[tab] = {number, int(m_board.cardNumbers(tabOf(tab), false).indexOf(number))};
+    showFrame(tab, number);
+    m_board.scrollTo(tabOf(tab), number);
 }
 
 bool BumpBar::keyBelongsTo(const QWidget *receiver, const QKeyEvent &key) const
@@ -183,77 +152,70 @@ void BumpBar::takeFocus()
 {
     // From here on the arrows and Enter are the board's, not those of a picture or a button that
     // a touch left focused.
-    QTabBar *tabs = m_board.PageControl1->tabBar();
-    if (!tabs->hasFocus())
-        tabs->setFocus(Qt::OtherFocusReason);
+    m_board.takeKeyFocus();
 }
 
 void BumpBar::selectPlace(int place)
 {
     const int t = tab();
-    const std::vector<TBoxInfo *> inView = cards(t, true);
-    if (place < 1 || size_t(place) > inView.size())
+    const QList<int> inView = m_board.cardNumbers(tabOf(t), true);
+    if (place < 1 || place > inView.size())
         return;
     takeFocus();
-    select(t, inView[size_t(place - 1)]);
+    select(t, inView[place - 1]);
 }
 
 void BumpBar::move(int key)
 {
     takeFocus();
     const int t = tab();
-    const TBoxInfo *current = selected();
-    if (!current) {
-        const std::vector<TBoxInfo *> inView = cards(t, true);
-        if (!inView.empty())
+    const int current = selected();
+    if (current == 0) {
+        const QList<int> inView = m_board.cardNumbers(tabOf(t), true);
+        if (!inView.isEmpty())
             select(t, inView.front());
         return;
     }
     // The nearest card in the key's direction, a card straight along it before one aside.
-    const QPoint from = current->Panel->geometry().center();
-    const TBoxInfo *best = nullptr;
+    const QPoint from = m_board.cardRect(tabOf(t), current).center();
+    int best = 0;
     int bestScore = 0;
-    for (const TBoxInfo *record : cards(t, false)) {
-        const QPoint d = record->Panel->geometry().center() - from;
+    for (const int number : m_board.cardNumbers(tabOf(t), false)) {
+        const QPoint d = m_board.cardRect(tabOf(t), number).center() - from;
         const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
         const int along = key == Qt::Key_Right ? d.x()
             : key == Qt::Key_Left              ? -d.x()
             : key == Qt::Key_Down              ? d.y()
                                                : -d.y();
-        if (record == current || along <= 0)
+        if (number == current || along <= 0)
             continue;
         const int score = along + 2 * std::abs(across ? d.y() : d.x());
-        if (!best || score < bestScore) {
-            best = record;
+        if (best == 0 || score < bestScore) {
+            best = number;
             bestScore = score;
         }
     }
-    if (best)
+    if (best != 0)
         select(t, best);
 }
 
 void BumpBar::press()
 {
-    const TBoxInfo *record = selected();
-    if (!record)
+    const int number = selected();
+    if (number == 0)
         return;
     // What the card's button does, tied to the selected ticket.
     if (tab() == 1)
-        m_board.model().reopen(record->Number);
+        m_board.model().reopen(number);
     else
-        m_board.model().markDone(record->Number);
+        m_board.model().markDone(number);
 }
 
 void BumpBar::preview()
 {
-    const TBoxInfo *record = selected();
-    if (!record || !record->ImageBox)
-        return; // no picture to enlarge
-    // As a touch on the picture.
-    if (tab() == 1)
-        m_board.ImageClickReady(record->ImageBox->Image());
-    else
-        m_board.ImageClick(record->ImageBox->Image());
+    // As a touch on the picture; a card without one has nothing to enlarge.
+    if (const int number = selected())
+        m_board.showPreview(tabOf(tab()), number);
 }
 
 void BumpBar::recall()
@@ -287,40 +249,26 @@ void BumpBar::resync()
     // ticket the cook did not choose.
     for (int t = 0; t < 2; ++t) {
         Selection &s = m_selection[t];
-        const CardList &list = t == 1 ? m_board.ReadyList : m_board.MainList;
+        const QList<int> all = m_board.cardNumbers(tabOf(t), false);
         m_sending[t].removeIf([&](int number) {
-            return number != s.number && TF_Mainform::FindCard(list, number) < 0;
+            return number != s.number && !m_board.cardRect(tabOf(t), number).isValid();
         });
         if (s.number == 0)
             continue;
-        if (const int found = TF_Mainform::FindCard(list, s.number); found >= 0) {
-            s.position = found;
-            showFrame(t, list[size_t(found)].get());
+        if (m_board.cardRect(tabOf(t), s.number).isValid()) {
+            s.position = int(all.indexOf(s.number));
+            showFrame(t, s.number);
             continue;
         }
-        if (!m_sending[t].remove(s.number)) {
+        if (!m_sending[t].remove(s.number) || all.isEmpty() || s.position < 0) {
             s = {};
             delete m_frame[t];
             continue;
         }
-        // The first card from its place on, or the last one before it.
-        const TBoxInfo *next = nullptr;
-        const QRect within = bounds(t, false);
-        for (size_t i = 0; s.position >= 0 && i < list.size(); ++i) {
-            const TBoxInfo *record = list[i].get();
-            if (!within.contains(record->Panel->geometry().center()))
-                continue;
-            next = record;
-            if (int(i) >= s.position)
-                break;
-        }
-        if (next) {
-            s = {next->Number, TF_Mainform::FindCard(list, next->Number)};
-            showFrame(t, next);
-        } else {
-            s = {};
-            delete m_frame[t];
-        }
+        // The card that took its place, or the last one before it.
+        s.position = std::min(s.position, int(all.size()) - 1);
+        s.number = all[s.position];
+        showFrame(t, s.number);
     }
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "board/BoardView.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
 
-#include <vector>
-
-class CardArea;
 class CardFrame;
 class QKeyEvent;
 class QWidget;
-class TF_Mainform;
-struct TBoxInfo;
 
 // The board worked from a keyboard or a bump bar (a small keyboard of big keys):
 // 1 to 9 select the card at that place among the cards in view on the current tab, the arrow keys
@@ -27,11 +24,11 @@ class BumpBar : public QObject
     Q_OBJECT
 
 public:
-    explicit BumpBar(TF_Mainform &board);
+    explicit BumpBar(BoardView &board);
     ~BumpBar() override;
 
-    // The selected card of the current tab; null when there is none.
-    TBoxInfo *selected() const;
+    // The ticket selected on the current tab; 0 when there is none.
+    int selected() const;
     CardFrame *selectionFrame() const;
 
     // A ticket this board marked done, kept for the recall key.
@@ -56,11 +53,12 @@ private:
     bool handleKey(const QKeyEvent &key);
     bool keyBelongsTo(const QWidget *receiver, const QKeyEvent &key) const;
     int tab() const;
-    CardArea *area(int tab) const;
-    QRect bounds(int tab, bool inViewOnly) const;
-    std::vector<TBoxInfo *> cards(int tab, bool inViewOnly) const;
-    void select(int tab, const TBoxInfo *record);
-    void showFrame(int tab, const TBoxInfo *record);
+    static BoardView::Tab tabOf(int tab)
+    {
+        return tab == 1 ? BoardView::Tab::Ready : BoardView::Tab::Main;
+    }
+    void select(int tab, int number);
+    void showFrame(int tab, int number);
     void selectPlace(int place);
     void move(int key);
     void press();
@@ -71,7 +69,7 @@ private:
     void takeFocus();
     void noteDone(int number, const QString &id, int seconds);
 
-    TF_Mainform &m_board;
+    BoardView &m_board;
     Selection m_selection[2];
     QPointer<CardFrame> m_frame[2];
     QList<DoneTicket> m_done;

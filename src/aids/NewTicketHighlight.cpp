@@ -1,9 +1,8 @@
 #include "NewTicketHighlight.h"
 
-#include "board/CardArea.h"
+#include "board/BoardView.h"
 #include "board/CardFrame.h"
-#include "board/Mainform.h"
-#include "controls/Panel.h"
+#include "tickets/TicketModel.h"
 
 #include <QApplication>
 
@@ -18,7 +17,7 @@ constexpr int pulseMs = 1000;
 
 } // namespace
 
-NewTicketHighlight::NewTicketHighlight(TF_Mainform &board, bool flash, bool sound)
+NewTicketHighlight::NewTicketHighlight(BoardView &board, bool flash, bool sound)
     : QObject(&board)
     , sound([] { QApplication::beep(); })
     , m_board(board)
@@ -30,7 +29,7 @@ NewTicketHighlight::NewTicketHighlight(TF_Mainform &board, bool flash, bool soun
     connect(&m_pulse, &QTimer::timeout, this, &NewTicketHighlight::pulse);
     connect(&board.model(), &TicketModel::arrived, this, &NewTicketHighlight::arrived);
     // A rebuild makes the cards anew; their frames follow.
-    connect(&board, &TF_Mainform::cardsChanged, this, &NewTicketHighlight::reattach);
+    connect(&board, &BoardView::cardsChanged, this, &NewTicketHighlight::reattach);
 }
 
 CardFrame *NewTicketHighlight::frameOf(int number) const
@@ -55,14 +54,11 @@ void NewTicketHighlight::reattach()
     if (m_lit.isEmpty())
         return;
     for (auto it = m_lit.begin(); it != m_lit.end(); ++it) {
-        const int found = TF_Mainform::FindCard(m_board.MainList, it.key());
-        if (found < 0)
+        if (!m_board.cardRect(BoardView::Tab::Main, it.key()).isValid())
             continue;
-        const TBoxInfo &record = *m_board.MainList[size_t(found)];
         if (!it->frame)
-            it->frame = new CardFrame(newColor, newThickness, 0, record.Panel);
-        if (it->frame->parentWidget() != record.Panel || it->frame->isHidden())
-            it->frame->attachTo(record.Panel, record.FootPanel->y());
+            it->frame = new CardFrame(newColor, newThickness, 0);
+        m_board.attachFrame(it->frame, BoardView::Tab::Main, it.key());
     }
     pulse();
     m_pulse.start();

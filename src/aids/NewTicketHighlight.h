@@ -9,7 +9,7 @@
 #include <functional>
 
 class CardFrame;
-class TF_Mainform;
+class BoardView;
 
 // Makes the cards that a refresh cycle added stand out: each pulses an orange frame for a few
 // seconds, and, when asked for, one short sound marks a build that added tickets. A card counts
@@ -20,7 +20,7 @@ class NewTicketHighlight : public QObject
     Q_OBJECT
 
 public:
-    NewTicketHighlight(TF_Mainform &board, bool flash, bool sound);
+    NewTicketHighlight(BoardView &board, bool flash, bool sound);
 
     void setDuration(int ms) { m_durationMs = ms; }
     int duration() const { return m_durationMs; }
@@ -41,7 +41,7 @@ private:
         QPointer<CardFrame> frame;
     };
 
-    TF_Mainform &m_board;
+    BoardView &m_board;
     bool m_flash;
     bool m_sound;
     int m_durationMs = 6000;

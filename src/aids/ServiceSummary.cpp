@@ -1,9 +1,8 @@
 #include "ServiceSummary.h"
 
-#include "board/CardArea.h"
-#include "board/Mainform.h"
-#include "controls/Panel.h"
+#include "board/BoardView.h"
 #include "pos/TextUtils.h"
+#include "tickets/TicketModel.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -17,16 +16,16 @@ const QString oldestLabel = QStringLiteral("Äldsta bong: ");
 
 } // namespace
 
-ServiceSummary::ServiceSummary(TF_Mainform &board)
-    : QWidget(board.pa_Top)
+ServiceSummary::ServiceSummary(BoardView &board)
+    : QWidget(board.topBar())
     , m_board(board)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(board.font());
     fit();
-    board.pa_Top->installEventFilter(this);
+    board.topBar()->installEventFilter(this);
     connect(&board.model(), &TicketModel::ticked, this, &ServiceSummary::refresh);
-    connect(&board, &TF_Mainform::cardsChanged, this, &ServiceSummary::refresh);
+    connect(&board, &BoardView::cardsChanged, this, &ServiceSummary::refresh);
     refresh();
     show();
 }

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class TF_Mainform;
+class BoardView;
 
 // The left part of the top bar: how many tickets are open on this board and how long the oldest
 // has waited, in the board's font, white on black with the wait in its age colour. It reads the
@@ -14,7 +14,7 @@ class ServiceSummary : public QWidget
     Q_OBJECT
 
 public:
-    explicit ServiceSummary(TF_Mainform &board);
+    explicit ServiceSummary(BoardView &board);
 
     QString countText() const { return m_count; }
     QString oldestText() const { return m_oldest; } // HH:MM; empty while no ticket is open
@@ -30,7 +30,7 @@ protected:
 private:
     void fit();
 
-    TF_Mainform &m_board;
+    BoardView &m_board;
     QString m_count;
     QString m_oldest;
     QColor m_color;

@@ -41,33 +41,8 @@ TXiButton *glyphButton(QWidget *parent, int left, const QImage &glyph)
 
 } // namespace
 
-// The controls of a card keep the number themselves, which costs a card no memory of its own;
-// timers carry it as a property.
-int tagOf(const QObject *object)
-{
-    if (const auto *panel = qobject_cast<const TPanel *>(object))
-        return panel->tag();
-    if (const auto *button = qobject_cast<const TXiButton *>(object))
-        return button->tag();
-    if (const auto *box = qobject_cast<const TPixImageBox *>(object))
-        return box->tag();
-    return object ? object->property("tag").toInt() : 0;
-}
-
-void setTag(QObject *object, int tag)
-{
-    if (auto *panel = qobject_cast<TPanel *>(object))
-        panel->setTag(tag);
-    else if (auto *button = qobject_cast<TXiButton *>(object))
-        button->setTag(tag);
-    else if (auto *box = qobject_cast<TPixImageBox *>(object))
-        box->setTag(tag);
-    else
-        object->setProperty("tag", tag);
-}
-
 TF_Mainform::TF_Mainform(const QStringList &arguments, QWidget *parent)
-    : QWidget(parent)
+    : BoardView(parent)
 {
     setWindowTitle(QStringLiteral("Tavlix"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -78,10 +53,12 @@ TF_Mainform::TF_Mainform(const QStringList &arguments, QWidget *parent)
     setFont(arialFont(13));
     resize(985, 728);
 
-    ti_ReArrange.setInterval(50);
-    ti_ReArrangeReady.setInterval(50);
-    connect(&ti_ReArrange, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeTimer);
-    connect(&ti_ReArrangeReady, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeReadyTimer);
+    ti_ReArrange = new QTimer(this);
+    ti_ReArrangeReady = new QTimer(this);
+    ti_ReArrange->setInterval(50);
+    ti_ReArrangeReady->setInterval(50);
+    connect(ti_ReArrange, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeTimer);
+    connect(ti_ReArrangeReady, &QTimer::timeout, this, &TF_Mainform::ti_ReArrangeReadyTimer);
 
     createControls();
     FormCreate(arguments);
@@ -158,6 +135,34 @@ void TF_Mainform::createControls()
     for (QWidget *w : {static_cast<QWidget *>(pa_Mall), static_cast<QWidget *>(Panel4),
                        static_cast<QWidget *>(Panel7)})
         w->hide();
+
+    // The controls answer to their names, for whoever looks at the window from outside.
+    const std::pair<QObject *, const char *> named[] = {
+        {pa_Top, "pa_Top"},
+        {pa_Hoger, "pa_Hoger"},
+        {pa_Status, "pa_Status"},
+        {bu_Installningar, "bu_Installningar"},
+        {bu_stang, "bu_stang"},
+        {PageControl1, "PageControl1"},
+        {ts_1, "ts_1"},
+        {ts_2, "ts_2"},
+        {sb_Main, "sb_Main"},
+        {sb_Ready, "sb_Ready"},
+        {im_Sharp, "im_Sharp"},
+        {pa_Mall, "pa_Mall"},
+        {pa_FotMall, "pa_FotMall"},
+        {pa_MallKlocka, "pa_MallKlocka"},
+        {bu_Mall, "bu_Mall"},
+        {Panel4, "Panel4"},
+        {pa_FotMallGul, "pa_FotMallGul"},
+        {Panel7, "Panel7"},
+        {pa_FotMallRod, "pa_FotMallRod"},
+        {bu_MallReady, "bu_MallReady"},
+        {ti_ReArrange, "ti_ReArrange"},
+        {ti_ReArrangeReady, "ti_ReArrangeReady"},
+    };
+    for (const auto &[object, name] : named)
+        object->setObjectName(QString::fromLatin1(name));
 }
 
 void TF_Mainform::FormCreate(const QStringList &arguments)

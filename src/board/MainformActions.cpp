@@ -1,6 +1,7 @@
 #include "CardArea.h"
 #include "CardFrame.h"
 #include "Mainform.h"
+#include "TicketCard.h"
 #include "controls/Panel.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"
@@ -14,51 +15,30 @@
 using CardLayout::Tab;
 namespace S = TicketStatements;
 
-namespace {
-
-// The ticket number of a pressed control: a panel's own tag, a button's that of the footer it
-// stands in; 0 for any other control.
-int pressedNumber(QObject *sender)
-{
-    if (qobject_cast<TPanel *>(sender))
-        return tagOf(sender);
-    if (qobject_cast<TXiButton *>(sender))
-        return tagOf(sender->parent());
-    return 0;
-}
-
-} // namespace
-
-void TF_Mainform::PanneDblClick(QObject *sender)
+void TF_Mainform::PanneDblClick(int number)
 {
     // The press is tied to its ticket now; the card goes only once the table holds the change.
     // Every press is kept, in order: none takes the place of another.
-    if (const int number = pressedNumber(sender)) {
-        m_pressedDone.append(number);
-        setTag(&ti_ReArrange, number);
-        ti_ReArrange.start();
-    }
+    m_pressedDone.append(number);
+    ti_ReArrange->start();
 }
 
-void TF_Mainform::PanneDblClickReady(QObject *sender)
+void TF_Mainform::PanneDblClickReady(int number)
 {
-    if (const int number = pressedNumber(sender)) {
-        m_pressedOpen.append(number);
-        setTag(&ti_ReArrangeReady, number);
-        ti_ReArrangeReady.start();
-    }
+    m_pressedOpen.append(number);
+    ti_ReArrangeReady->start();
 }
 
 void TF_Mainform::ti_ReArrangeTimer()
 {
-    ti_ReArrange.stop();
+    ti_ReArrange->stop();
     for (const int number : std::exchange(m_pressedDone, {}))
         SetBongDone(number);
 }
 
 void TF_Mainform::ti_ReArrangeReadyTimer()
 {
-    ti_ReArrangeReady.stop();
+    ti_ReArrangeReady->stop();
     for (const int number : std::exchange(m_pressedOpen, {}))
         SetBongOpen(number);
 }
@@ -83,21 +63,21 @@ void TF_Mainform::closeGapAfter(CardList &list, size_t position, QPoint removed,
     }
     if (tab != Tab::Main)
         return;
-    --layoutState.mainSlots;
+    --m_layoutState.mainSlots;
     // The next added card goes to the place the last card has just left.
     const QPoint freed = later.isEmpty() ? removed : later.last();
     if (list.empty()) {
-        layoutState = CardLayout::MainState {};
+        m_layoutState = CardLayout::MainState {};
         return;
     }
     const CardLayout::Settings s = layoutSettings();
     const QPoint cell = CardLayout::cellOf(freed, Tab::Main, s,
                                            CardLayout::rowHeight(sb_Main->cardsHeight(), s.rader));
-    layoutState.nextRow = cell.y();
+    m_layoutState.nextRow = cell.y();
     if (m_horizontal)
-        layoutState.nextCol = cell.x();
+        m_layoutState.nextCol = cell.x();
     else
-        layoutState.mainSlots = cell.x() * std::max(1, s.rader) + cell.y() - 1;
+        m_layoutState.mainSlots = cell.x() * std::max(1, s.rader) + cell.y() - 1;
 }
 
 void TF_Mainform::fitCardHeight(TBoxInfo &record, int height)
@@ -142,27 +122,9 @@ void TF_Mainform::SetBongOpen(int number)
     model().reopen(number);
 }
 
-namespace {
-
-// The ticket number of a touched picture: the picture's box carries it, and a touch beside the
-// picture comes from the box, whose card carries it.
-int touchedNumber(QObject *sender)
+void TF_Mainform::ImageClick(int number)
 {
-    if (auto *image = qobject_cast<TPixImage *>(sender)) {
-        for (QObject *o = image->parent(); o; o = o->parent()) {
-            if (qobject_cast<TPixImageBox *>(o))
-                return tagOf(o);
-        }
-        return 0;
-    }
-    return sender ? tagOf(sender->parent()) : 0;
-}
-
-} // namespace
-
-void TF_Mainform::ImageClick(QObject *sender)
-{
-    const int found = FindCard(MainList, touchedNumber(sender));
+    const int found = FindCard(MainList, number);
     if (found < 0 || !MainList[size_t(found)]->ImageBox)
         return;
     const TBoxInfo &record = *MainList[static_cast<size_t>(found)];
@@ -171,9 +133,9 @@ void TF_Mainform::ImageClick(QObject *sender)
                         record.Seconds);
 }
 
-void TF_Mainform::ImageClickReady(QObject *sender)
+void TF_Mainform::ImageClickReady(int number)
 {
-    const int found = FindCard(ReadyList, touchedNumber(sender));
+    const int found = FindCard(ReadyList, number);
     if (found < 0 || !ReadyList[size_t(found)]->ImageBox)
         return;
     const TBoxInfo &record = *ReadyList[static_cast<size_t>(found)];

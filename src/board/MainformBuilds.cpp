@@ -1,9 +1,10 @@
 #include "CardArea.h"
-#include "tickets/ErrorLog.h"
 #include "Mainform.h"
+#include "TicketCard.h"
 #include "controls/Panel.h"
 #include "controls/XiButton.h"
 #include "pos/ErrorReport.h"
+#include "tickets/ErrorLog.h"
 
 using CardLayout::Cursor;
 using CardLayout::Tab;
@@ -30,7 +31,7 @@ void TF_Mainform::connectModel()
 
 bool TF_Mainform::idle() const
 {
-    return m_refresh.idle() && !ti_ReArrange.isActive() && !ti_ReArrangeReady.isActive()
+    return m_refresh.idle() && !ti_ReArrange->isActive() && !ti_ReArrangeReady->isActive()
         && !m_settingsOpening;
 }
 
@@ -43,7 +44,7 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
     if (replace) {
         if (main) {
             discardMainCards();
-            layoutState = CardLayout::MainState {};
+            m_layoutState = CardLayout::MainState {};
         } else {
             discardReadyCards();
         }
@@ -52,7 +53,7 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
             area->hide();
     }
     Cursor cursor(tab, layoutSettings(), area->width(), area->cardsHeight(), grid,
-                  main ? &layoutState : nullptr);
+                  main ? &m_layoutState : nullptr);
     if (replace) {
         cursor.startFull();
     } else {

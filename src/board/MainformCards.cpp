@@ -1,6 +1,7 @@
 #include "CardArea.h"
 #include "CardFrame.h"
 #include "Mainform.h"
+#include "TicketCard.h"
 #include "TicketPlaceholder.h"
 #include "controls/Panel.h"
 #include "controls/PixGeometry.h"
@@ -56,7 +57,7 @@ TPixImageBox *buildImageBox(QWidget *card, int width, int height, const Ticket &
 
 void TF_Mainform::showTicketPicture(TBoxInfo &record, const Ticket &ticket, bool open)
 {
-    QWidget *card = record.Panel;
+    TicketCard *card = record.Panel;
     const int width = card->width();
     const int height = std::max(0, card->height() - record.FootPanel->height());
     delete std::exchange(record.Placeholder, nullptr);
@@ -72,10 +73,7 @@ void TF_Mainform::showTicketPicture(TBoxInfo &record, const Ticket &ticket, bool
     } else if (!ticket.picture.isNull()) {
         delete std::exchange(record.ImageBox, nullptr);
         TPixImageBox *box = buildImageBox(card, width, height, ticket);
-        setTag(box, ticket.number);
-        connect(box, &TPixImageBox::OnClick, this, [this, open](QObject *sender) {
-            ErrorReport::guarded([&] { open ? ImageClick(sender) : ImageClickReady(sender); });
-        });
+        connect(box, &TPixImageBox::OnClick, record.Panel, &TicketCard::touchPicture);
         box->show();
         record.ImageBox = box;
     }
@@ -109,15 +107,19 @@ TBoxInfo *TF_Mainform::BuildCard(int left, int top, int height, int row, int col
 
     // The card owns its footer, clock, image box and button; until it is in its list a failure
     // takes it away whole, so no half-built card stays on the board.
-    auto card = std::make_unique<TPanel>(area->canvas());
+    auto card = std::make_unique<TicketCard>(number, area->canvas());
     card->setGeometry(left, top, width, height);
     card->setColor(Qt::white);
-    setTag(card.get(), number);
+    connect(card.get(), &TicketCard::buttonPressed, this, [this, open](int n) {
+        ErrorReport::guarded([&] { open ? PanneDblClick(n) : PanneDblClickReady(n); });
+    });
+    connect(card.get(), &TicketCard::pictureTouched, this, [this, open](int n) {
+        ErrorReport::guarded([&] { open ? ImageClick(n) : ImageClickReady(n); });
+    });
 
     auto *foot = new TPanel(card.get());
     foot->setGeometry(0, height - footHeight, width, footHeight);
     foot->setColor(pa_FotMall->color());
-    setTag(foot, number);
 
     auto *clock = new TPanel(foot);
     clock->setGeometry(0, 0, pa_MallKlocka->width(), footHeight);
@@ -125,17 +127,13 @@ TBoxInfo *TF_Mainform::BuildCard(int left, int top, int height, int row, int col
     clock->setFontColor(pa_MallKlocka->fontColor());
     clock->setBevelOuter(pa_MallKlocka->bevelOuter());
     clock->setColor(pa_MallKlocka->color());
-    setTag(clock, number);
 
     TXiButton *templateButton = open ? bu_Mall : bu_MallReady;
     auto *button = new TXiButton(foot);
     button->setGeometry(width - bu_Mall->width(), 0, bu_Mall->width(), footHeight);
     button->setCaption(templateButton->caption());
     button->setColorScheme(templateButton->colorScheme());
-    setTag(button, number);
-    connect(button, &TXiButton::OnClick, this, [this, button, open] {
-        ErrorReport::guarded([&] { open ? PanneDblClick(button) : PanneDblClickReady(button); });
-    });
+    connect(button, &TXiButton::OnClick, card.get(), &TicketCard::pressButton);
 
     auto record = std::make_unique<TBoxInfo>();
     record->Row = row;
@@ -177,6 +175,11 @@ void TF_Mainform::discardCard(CardList &list, size_t position)
 {
     delete list[position]->Panel;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void TF_Mainform::discardCard(Tab tab, size_t position)
+{
+    discardCard(tab == Tab::Main ? MainList : ReadyList, position);
 }
 
 void TF_Mainform::discardMainCards()

@@ -37,8 +37,7 @@ BumpBar &bumpBar(TF_Mainform &b)
 // The ticket number of the selected card; 0 when none is selected.
 int selectedNumber(TF_Mainform &b)
 {
-    const TBoxInfo *record = bumpBar(b).selected();
-    return record ? record->Number : 0;
+    return bumpBar(b).selected();
 }
 
 int framesOn(const CardList &list)
@@ -85,18 +84,18 @@ private slots:
             f.add();
         TF_Mainform &b = f.start(boardSize);
         // Worked by touch only, the board shows no selection.
-        QCOMPARE(framesOn(b.MainList), 0);
+        QCOMPARE(framesOn(b.mainCards()), 0);
         QCOMPARE(selectedNumber(b), 0);
 
         key(b, digit);
         QCOMPARE(selectedNumber(b), number);
-        const TBoxInfo &record = *b.MainList[size_t(number - 1)];
+        const TBoxInfo &record = *b.mainCards()[size_t(number - 1)];
         CardFrame *frame = bumpBar(b).selectionFrame();
         QVERIFY(frame);
         QCOMPARE(frame->parentWidget(), record.Panel);
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->geometry(), QRect(0, 0, 225, record.FootPanel->y()));
-        QCOMPARE(framesOn(b.MainList), 1);
+        QCOMPARE(framesOn(b.mainCards()), 1);
         // Keys change nothing in the table.
         for (int id = 1; id <= 18; ++id)
             QCOMPARE(row(f.posDb, id).first(), 0);
@@ -110,11 +109,11 @@ private slots:
         // Three columns of "Klara" are in view, the fourth is reached by scrolling.
         TF_Mainform &b = f.start(QSize(700, 800));
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(12));
-        b.sb_Ready->setHorzPosition(0); // it opens at the newest
+        QCOMPARE(b.readyCards().size(), size_t(12));
+        part<CardArea>(b, "sb_Ready")->setHorzPosition(0); // it opens at the newest
         key(b, Qt::Key_9);
         QCOMPARE(selectedNumber(b), 9);
-        b.sb_Ready->setHorzPosition(227);
+        part<CardArea>(b, "sb_Ready")->setHorzPosition(227);
         key(b, Qt::Key_1);
         QCOMPARE(selectedNumber(b), 4);
         key(b, Qt::Key_9);
@@ -122,7 +121,7 @@ private slots:
         key(b, Qt::Key_8);
         QCOMPARE(selectedNumber(b), 11);
         // The arrows reach what can be scrolled to, and scroll it into view.
-        b.sb_Ready->setHorzPosition(0);
+        part<CardArea>(b, "sb_Ready")->setHorzPosition(0);
         key(b, Qt::Key_Right);
         QCOMPARE(selectedNumber(b), 11); // already the last column
         key(b, Qt::Key_1);
@@ -130,7 +129,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             key(b, Qt::Key_Right);
         QCOMPARE(selectedNumber(b), 10);
-        QVERIFY(b.sb_Ready->horzPosition() > 0);
+        QVERIFY(part<CardArea>(b, "sb_Ready")->horzPosition() > 0);
     }
 
     void arrowsMoveTheSelection()
@@ -149,10 +148,10 @@ private slots:
             key(b, k);
             QCOMPARE(selectedNumber(b), number);
         }
-        QCOMPARE(framesOn(b.MainList), 1);
+        QCOMPARE(framesOn(b.mainCards()), 1);
         key(b, Qt::Key_Escape);
         QCOMPARE(selectedNumber(b), 0);
-        QCOMPARE(framesOn(b.MainList), 0);
+        QCOMPARE(framesOn(b.mainCards()), 0);
     }
 
     void enterAndSpaceFinishTheSelectedTicket()
@@ -161,27 +160,27 @@ private slots:
         for (int i = 0; i < 4; ++i)
             f.add();
         TF_Mainform &b = f.start(boardSize);
-        const QList<QPoint> before = f.places(b.MainList);
+        const QList<QPoint> before = f.places(b.mainCards());
         key(b, Qt::Key_2);
         setAge(b, 1, 321);
         key(b, Qt::Key_Return);
-        QTRY_COMPARE(b.MainList.size(), size_t(3));
+        QTRY_COMPARE(b.mainCards().size(), size_t(3));
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 321}));
-        QCOMPARE(f.places(b.MainList), (QList<QPoint> {before[0], before[1], before[2]}));
+        QCOMPARE(f.places(b.mainCards()), (QList<QPoint> {before[0], before[1], before[2]}));
         // The card that took the place is selected, so the next key finishes it.
         QTRY_COMPARE(selectedNumber(b), 3);
-        QCOMPARE(bumpBar(b).selectionFrame()->parentWidget(), b.MainList[1]->Panel);
+        QCOMPARE(bumpBar(b).selectionFrame()->parentWidget(), b.mainCards()[1]->Panel);
         key(b, Qt::Key_Space);
-        QTRY_COMPARE(b.MainList.size(), size_t(2));
+        QTRY_COMPARE(b.mainCards().size(), size_t(2));
         QCOMPARE(row(f.posDb, 3).first(), 1);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"4"_s}));
         key(b, Qt::Key_Enter, Qt::KeypadModifier);
-        QTRY_COMPARE(b.MainList.size(), size_t(1));
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
         QCOMPARE(row(f.posDb, 4).first(), 1);
         // The last card went: the selection goes to the one before it.
         QTRY_COMPARE(selectedNumber(b), 1);
         key(b, Qt::Key_Return);
-        QTRY_COMPARE(b.MainList.size(), size_t(0));
+        QTRY_COMPARE(b.mainCards().size(), size_t(0));
         QTRY_COMPARE(selectedNumber(b), 0);
         key(b, Qt::Key_Return); // nothing selected: nothing happens
         QTest::qWait(100);
@@ -216,18 +215,18 @@ private slots:
         }
         cycle(b);
         if (!finishedElsewhere) {
-            QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+            QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
             QCOMPARE(selectedNumber(b), 2);
-            QCOMPARE(bumpBar(b).selectionFrame()->parentWidget(), b.MainList[1]->Panel);
+            QCOMPARE(bumpBar(b).selectionFrame()->parentWidget(), b.mainCards()[1]->Panel);
             return;
         }
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
         QCOMPARE(selectedNumber(b), 0);
         QVERIFY(!bumpBar(b).selectionFrame());
         key(b, Qt::Key_Return);
         QVERIFY(settle(b));
         QCOMPARE(row(f.posDb, 3).first(), 0);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
     }
 
     void enterOnKlaraSendsTheTicketBack()
@@ -241,10 +240,10 @@ private slots:
         key(b, Qt::Key_1);
         QCOMPARE(selectedNumber(b), 2);
         key(b, Qt::Key_Return);
-        QTRY_COMPARE(b.ReadyList.size(), size_t(1));
+        QTRY_COMPARE(b.readyCards().size(), size_t(1));
         QCOMPARE(row(f.posDb, 2), (QVariantList {0, 754}));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
-        QCOMPARE(b.MainList[1]->Seconds, 754);
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(b.mainCards()[1]->Seconds, 754);
         QTRY_COMPARE(selectedNumber(b), 3);
     }
 
@@ -258,22 +257,22 @@ private slots:
         key(b, Qt::Key_1);
         setAge(b, 0, 100);
         key(b, Qt::Key_Return);
-        QTRY_COMPARE(b.MainList.size(), size_t(2));
+        QTRY_COMPARE(b.mainCards().size(), size_t(2));
         // A touch on OK counts as well.
         setAge(b, 0, 200);
-        QTest::mouseClick(b.MainList[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
+        QTest::mouseClick(b.mainCards()[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
                           QPoint(17, 15));
-        QTRY_COMPARE(b.MainList.size(), size_t(1));
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 200}));
 
         key(b, Qt::Key_Backspace);
         QCOMPARE(row(f.posDb, 2), (QVariantList {0, 200}));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"2"_s, u"3"_s}));
-        QCOMPARE(b.MainList[0]->Seconds, 200);
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"2"_s, u"3"_s}));
+        QCOMPARE(b.mainCards()[0]->Seconds, 200);
         QTRY_COMPARE(selectedNumber(b), 2);
         key(b, Qt::Key_R);
         QCOMPARE(row(f.posDb, 1), (QVariantList {0, 100}));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
         const int sent = b.refresh().link().database().statementsSent();
         key(b, Qt::Key_R); // nothing left to bring back
         QCOMPARE(b.refresh().link().database().statementsSent(), sent);
@@ -292,14 +291,14 @@ private slots:
         key(b, Qt::Key_Return);
         key(b, Qt::Key_1);
         key(b, Qt::Key_Return);
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"3"_s});
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"3"_s});
         showTab(b, 1);
-        QCOMPARE(f.ids(b.ReadyList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.readyCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QTest::keyClick(&b, Qt::Key_R);
         QTest::keyClick(&b, Qt::Key_R);
         QVERIFY(settle(b));
-        QCOMPARE(b.ReadyList.size(), size_t(0));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(b.readyCards().size(), size_t(0));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
         QCOMPARE(row(f.posDb, 1).first(), 0);
         QCOMPARE(row(f.posDb, 2).first(), 0);
     }
@@ -312,12 +311,12 @@ private slots:
         TF_Mainform &b = f.start(boardSize);
         key(b, Qt::Key_2);
         key(b, Qt::Key_Return);
-        QTRY_COMPARE(b.MainList.size(), size_t(1));
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
         showTab(b, 1);
-        QCOMPARE(f.ids(b.ReadyList), QList<QString> {u"2"_s});
+        QCOMPARE(f.ids(b.readyCards()), QList<QString> {u"2"_s});
         key(b, Qt::Key_Backspace);
-        QTRY_COMPARE(b.ReadyList.size(), size_t(0));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QTRY_COMPARE(b.readyCards().size(), size_t(0));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QCOMPARE(row(f.posDb, 2).first(), 0);
     }
 
@@ -334,7 +333,7 @@ private slots:
         QList<TF_BildPreview *> previews = b.findChildren<TF_BildPreview *>();
         QCOMPARE(previews.size(), 1);
         QVERIFY(previews[0]->ti_Sekunder.isActive());
-        QCOMPARE(previews[0]->pa_Botten->color(), b.MainList[0]->FootPanel->color());
+        QCOMPARE(previews[0]->pa_Botten->color(), b.mainCards()[0]->FootPanel->color());
         b.activateWindow();
         showTab(b, 1);
         key(b, Qt::Key_1);
@@ -351,7 +350,7 @@ private slots:
         f.add();
         f.add(3000); // in the bottom row: its picture scrolls inside the card
         TF_Mainform &b = f.start(boardSize);
-        TPixImageBox *box = b.MainList[2]->ImageBox;
+        TPixImageBox *box = b.mainCards()[2]->ImageBox;
         box->setFocus();
         QCOMPARE(box->vertPosition(), 0);
         QTest::keyClick(box, Qt::Key_Down);
@@ -361,20 +360,20 @@ private slots:
         QTest::keyClick(box, Qt::Key_1);
         QCOMPARE(selectedNumber(b), 1);
         QWidget *focus = QApplication::focusWidget();
-        QCOMPARE(focus, b.PageControl1->tabBar());
+        QCOMPARE(focus, part<PageColumn>(b, "PageControl1")->tabBar());
         QTest::keyClick(focus, Qt::Key_Down);
         QCOMPARE(selectedNumber(b), 2);
         QCOMPARE(box->vertPosition(), 50);
-        QCOMPARE(b.PageControl1->currentIndex(), 0);
+        QCOMPARE(part<PageColumn>(b, "PageControl1")->currentIndex(), 0);
         QTest::keyClick(focus, Qt::Key_Right); // not the tab bar's next tab
-        QCOMPARE(b.PageControl1->currentIndex(), 0);
+        QCOMPARE(part<PageColumn>(b, "PageControl1")->currentIndex(), 0);
 
         // Enter on a focused button presses that button, not the selected card.
-        TXiButton *ok = b.MainList[2]->FootPanel->findChild<TXiButton *>();
+        TXiButton *ok = b.mainCards()[2]->FootPanel->findChild<TXiButton *>();
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Return);
-        QTRY_COMPARE(b.MainList.size(), size_t(2));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QTRY_COMPARE(b.mainCards().size(), size_t(2));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QCOMPARE(row(f.posDb, 3).first(), 1);
         QCOMPARE(row(f.posDb, 2).first(), 0);
     }
@@ -392,8 +391,8 @@ private slots:
         QCOMPARE(w->ed_Bredd->text(), u"2251"_s);
         w->reject();
         QCOMPARE(selectedNumber(b), 0);
-        QCOMPARE(framesOn(b.MainList), 0);
-        QCOMPARE(b.MainList.size(), size_t(1));
+        QCOMPARE(framesOn(b.mainCards()), 0);
+        QCOMPARE(b.mainCards().size(), size_t(1));
     }
 };
 

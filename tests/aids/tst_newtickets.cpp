@@ -1,8 +1,8 @@
 // The signal of new tickets: the cards a refresh cycle added pulse a frame for a while, and a
 // sound marks a cycle that added tickets, as "SPISKO.INI" asks.
 #include "BoardFixture.h"
-#include "board/CardFrame.h"
 #include "aids/NewTicketHighlight.h"
+#include "board/CardFrame.h"
 #include "board/PageColumn.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"
@@ -58,26 +58,26 @@ private slots:
         highlight(b).sound = [&sounds] {
             ++sounds;
         };
-        QCOMPARE(framed(b.MainList), QList<int> {}); // the start-up build is not signalled
+        QCOMPARE(framed(b.mainCards()), QList<int> {}); // the start-up build is not signalled
         cycle(b);
-        QCOMPARE(framed(b.MainList), QList<int> {}); // nothing came
+        QCOMPARE(framed(b.mainCards()), QList<int> {}); // nothing came
 
         f.add();
         f.add();
         cycle(b);
-        QCOMPARE(framed(b.MainList), (QList<int> {3, 4}));
+        QCOMPARE(framed(b.mainCards()), (QList<int> {3, 4}));
         QCOMPARE(sounds, 0); // no sound unless asked for
         CardFrame *frame = highlight(b).frameOf(3);
-        QCOMPARE(frame->parentWidget(), b.MainList[2]->Panel);
+        QCOMPARE(frame->parentWidget(), b.mainCards()[2]->Panel);
         QVERIFY(frame->isVisible());
-        QCOMPARE(frame->geometry(), QRect(0, 0, 225, b.MainList[2]->FootPanel->y()));
+        QCOMPARE(frame->geometry(), QRect(0, 0, 225, b.mainCards()[2]->FootPanel->y()));
         // It pulses.
         const int first = frame->strength();
         QTRY_VERIFY(frame->strength() != first);
         // A second cycle keeps the frames on the cards, rebuilt or not, until their time is up.
         cycle(b);
-        QCOMPARE(framed(b.MainList), (QList<int> {3, 4}));
-        QTRY_COMPARE(framed(b.MainList), QList<int> {});
+        QCOMPARE(framed(b.mainCards()), (QList<int> {3, 4}));
+        QTRY_COMPARE(framed(b.mainCards()), QList<int> {});
         QCOMPARE(highlight(b).frameOf(3), nullptr);
     }
 
@@ -90,8 +90,8 @@ private slots:
         highlight(b).setDuration(60000);
         f.add();
         cycle(b);
-        QCOMPARE(framed(b.MainList), QList<int> {2});
-        QSignalSpy smoothed(b.MainList[1]->ImageBox->Image(), &TPixImage::OnPaint);
+        QCOMPARE(framed(b.mainCards()), QList<int> {2});
+        QSignalSpy smoothed(b.mainCards()[1]->ImageBox->Image(), &TPixImage::OnPaint);
         QTRY_VERIFY_WITH_TIMEOUT(smoothed.count() > 0, 2500);
         QVERIFY(highlight(b).frameOf(2)->isVisible());
     }
@@ -123,9 +123,9 @@ private slots:
         f.add();
         f.add();
         cycle(b);
-        QCOMPARE(b.MainList.size(), size_t(3));
+        QCOMPARE(b.mainCards().size(), size_t(3));
         QCOMPARE(heard, sounds);
-        QCOMPARE(framed(b.MainList).size(), frames ? 3 : 0);
+        QCOMPARE(framed(b.mainCards()).size(), frames ? 3 : 0);
         cycle(b);
         QCOMPARE(heard, sounds);
     }
@@ -141,11 +141,11 @@ private slots:
             ++heard;
         };
         showTab(b, 1);
-        QTest::mouseClick(b.ReadyList[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
-                          QPoint(17, 15));
-        QTRY_COMPARE(b.MainList.size(), size_t(1));
+        QTest::mouseClick(b.readyCards()[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton,
+                          {}, QPoint(17, 15));
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
         cycle(b);
-        QCOMPARE(framed(b.MainList), QList<int> {});
+        QCOMPARE(framed(b.mainCards()), QList<int> {});
         QCOMPARE(heard, 0);
     }
 
@@ -164,17 +164,17 @@ private slots:
             ++heard;
         };
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(1));
+        QCOMPARE(b.readyCards().size(), size_t(1));
         b.refresh().ti_UpdateBongsTimer();
         b.model().reopen(2);
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
-        QCOMPARE(framed(b.MainList), QList<int> {});
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(framed(b.mainCards()), QList<int> {});
         QCOMPARE(heard, 0);
         // A ticket that really is new still is.
         f.add();
         cycle(b);
-        QCOMPARE(framed(b.MainList), QList<int> {4});
+        QCOMPARE(framed(b.mainCards()), QList<int> {4});
         QCOMPARE(heard, 1);
     }
 };

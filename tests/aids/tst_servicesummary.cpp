@@ -23,20 +23,20 @@ private slots:
         TF_Mainform &b = f.start(QSize(1200, 800));
         auto *summary = b.findChild<ServiceSummary *>();
         QVERIFY(summary);
-        QCOMPARE(summary->parentWidget(), b.pa_Top);
+        QCOMPARE(summary->parentWidget(), part<TPanel>(b, "pa_Top"));
         QVERIFY(summary->isVisible());
         // The empty left part of the bar, up to the status line.
         QCOMPARE(summary->geometry().top(), 0);
-        QCOMPARE(summary->geometry().right() + 1, b.pa_Hoger->x());
+        QCOMPARE(summary->geometry().right() + 1, part<TPanel>(b, "pa_Hoger")->x());
         QCOMPARE(summary->font(), b.font());
         QTRY_COMPARE(summary->countText(), u"Pågående: 3"_s);
         QCOMPARE(summary->oldestText(), u"00:21"_s);
-        QCOMPARE(summary->oldestColor(), b.pa_FotMallRod->color());
+        QCOMPARE(summary->oldestColor(), part<TPanel>(b, "pa_FotMallRod")->color());
         QCOMPARE(summary->text(), u"Pågående: 3   Äldsta bong: 00:21"_s);
 
         // It follows the clocks, and costs the database nothing.
         const int sent = b.refresh().link().database().statementsSent();
-        TBoxInfo &oldest = *b.MainList[1];
+        TBoxInfo &oldest = *b.mainCards()[1];
         setAge(b, 1, 1319);
         b.model().tick();
         QTRY_COMPARE(summary->oldestText(), u"00:22"_s);
@@ -46,11 +46,11 @@ private slots:
         QCOMPARE(b.refresh().link().database().statementsSent(),
                  sent + 1); // the OK button's update only
         QTRY_COMPARE(summary->oldestText(), u"00:11"_s);
-        QCOMPARE(summary->oldestColor(), b.pa_FotMallGul->color());
+        QCOMPARE(summary->oldestColor(), part<TPanel>(b, "pa_FotMallGul")->color());
 
         b.resize(900, 700);
-        QCOMPARE(summary->geometry().right() + 1, b.pa_Hoger->x());
-        QVERIFY(!summary->geometry().intersects(b.pa_Hoger->geometry()));
+        QCOMPARE(summary->geometry().right() + 1, part<TPanel>(b, "pa_Hoger")->x());
+        QVERIFY(!summary->geometry().intersects(part<TPanel>(b, "pa_Hoger")->geometry()));
     }
 
     void emptyBoard()

@@ -1,11 +1,11 @@
 #include "BoardFixture.h"
-#include "tickets/CardLayout.h"
 #include "board/PageColumn.h"
 #include "board/TicketPlaceholder.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"
 #include "preview/BildPreview.h"
 #include "settings/Installningar.h"
+#include "tickets/CardLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,7 +51,8 @@ TF_Mainform &showDone(BoardFixture &f, int count)
         f.add(300, 1, 100);
     TF_Mainform &b = f.start(boardSize);
     showTab(b, 1);
-    b.sb_Ready->setHorzPosition(0); // from the first card on; the tab opens at the newest
+    part<CardArea>(b, "sb_Ready")
+        ->setHorzPosition(0); // from the first card on; the tab opens at the newest
     return b;
 }
 
@@ -76,23 +77,23 @@ private slots:
         for (int i = 0; i < 4; ++i)
             f.add();
         TF_Mainform &b = f.start(boardSize);
-        const QList<QPoint> before = f.places(b.MainList);
+        const QList<QPoint> before = f.places(b.mainCards());
         setAge(b, 1, 321);
-        press(*b.MainList[1]);
-        QCOMPARE(b.MainList.size(), size_t(4)); // the press itself changes nothing
-        QTRY_COMPARE(b.MainList.size(), size_t(3));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
-        QCOMPARE(f.places(b.MainList), (QList<QPoint> {before[0], before[1], before[2]}));
-        QCOMPARE(b.MainList[2]->Left, before[2].x());
-        QCOMPARE(b.MainList[2]->Top, before[2].y());
+        press(*b.mainCards()[1]);
+        QCOMPARE(b.mainCards().size(), size_t(4)); // the press itself changes nothing
+        QTRY_COMPARE(b.mainCards().size(), size_t(3));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.places(b.mainCards()), (QList<QPoint> {before[0], before[1], before[2]}));
+        QCOMPARE(b.mainCards()[2]->Left, before[2].x());
+        QCOMPARE(b.mainCards()[2]->Top, before[2].y());
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 321}));
         QCOMPARE(row(f.posDb, 3).first(), 0);
-        QCOMPARE(b.layoutState.mainSlots, 3);
-        QVERIFY(b.sb_Main->isVisible());
+        QCOMPARE(b.layoutState().mainSlots, 3);
+        QVERIFY(part<CardArea>(b, "sb_Main")->isVisible());
         // The next ticket takes the place the last card left.
         f.add();
         cycle(b);
-        QCOMPARE(b.MainList.back()->Panel->pos(), before[3]);
+        QCOMPARE(b.mainCards().back()->Panel->pos(), before[3]);
     }
 
     // The rows share an area whose height three does not divide: the bottom row is lower. A
@@ -118,7 +119,7 @@ private slots:
         for (int i = 0; i < cards; ++i)
             f.add(i == tallAt ? 1000 : 300);
         TF_Mainform &b = f.start(QSize(1200, 798));
-        const int area = b.sb_Main->cardsHeight();
+        const int area = part<CardArea>(b, "sb_Main")->cardsHeight();
         const int h = CardLayout::rowHeight(area, 3);
         const int bottom = area - CardLayout::rowTop(3, h);
         QVERIFY2(bottom != h, "the bottom row must differ for this test");
@@ -127,13 +128,13 @@ private slots:
                 return std::min(card.Span.height, area - card.Top);
             return card.Top == CardLayout::rowTop(3, h) ? bottom : h;
         };
-        const TBoxInfo &tall = *b.MainList[size_t(tallAt)];
+        const TBoxInfo &tall = *b.mainCards()[size_t(tallAt)];
         const int tallHeight = tall.Panel->height();
         QVERIFY(tallHeight > h);
         QCOMPARE(tall.Span.extraRows, 1);
-        press(*b.MainList.front());
+        press(*b.mainCards().front());
         QVERIFY(settle(b));
-        for (const auto &card : b.MainList) {
+        for (const auto &card : b.mainCards()) {
             QCOMPARE(card->Panel->height(), expected(*card));
             QCOMPARE(card->FootPanel->geometry().bottom(), card->Panel->height() - 1);
             QCOMPARE(card->ImageBox->height(), card->Panel->height() - card->FootPanel->height());
@@ -173,13 +174,14 @@ private slots:
         const int bad = f.addBytes(bong);
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.MainList.size(), size_t(3));
-        const TBoxInfo &card = *b.MainList[1];
+        QCOMPARE(b.mainCards().size(), size_t(3));
+        const TBoxInfo &card = *b.mainCards()[1];
         auto *placeholder = qobject_cast<TicketPlaceholder *>(card.Placeholder);
         QVERIFY(placeholder);
         QCOMPARE(placeholder->reason(), reason);
-        QCOMPARE(card.Panel->width(), b.pa_Mall->width());
-        QCOMPARE(card.Panel->height(), CardLayout::rowHeight(b.sb_Main->cardsHeight(), 3));
+        QCOMPARE(card.Panel->width(), part<TPanel>(b, "pa_Mall")->width());
+        QCOMPARE(card.Panel->height(),
+                 CardLayout::rowHeight(part<CardArea>(b, "sb_Main")->cardsHeight(), 3));
         QCOMPARE(placeholder->geometry(), QRect(0, 0, card.Panel->width(), card.FootPanel->y()));
         b.model().tick();
         QCOMPARE(card.ClockPanel->caption(), u"00:00"_s);
@@ -189,16 +191,16 @@ private slots:
         press(card);
         QVERIFY(settle(b));
         QCOMPARE(row(f.posDb, bad).first(), 1);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s}));
         // On "Klara" too, and its "X" brings it back.
         showTab(b, 1);
-        QCOMPARE(f.ids(b.ReadyList), QList<QString> {QString::number(bad)});
-        QVERIFY(b.ReadyList[0]->Placeholder);
-        QCOMPARE(b.ReadyList[0]->FootPanel->findChild<TXiButton *>()->caption(), u"X"_s);
-        press(*b.ReadyList[0]);
+        QCOMPARE(f.ids(b.readyCards()), QList<QString> {QString::number(bad)});
+        QVERIFY(b.readyCards()[0]->Placeholder);
+        QCOMPARE(b.readyCards()[0]->FootPanel->findChild<TXiButton *>()->caption(), u"X"_s);
+        press(*b.readyCards()[0]);
         QVERIFY(settle(b));
         QCOMPARE(row(f.posDb, bad).first(), 0);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
         QVERIFY(f.reports.isEmpty());
     }
 
@@ -211,15 +213,15 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(boardSize);
         for (int i = 0; i < 4; ++i) {
-            press(*b.MainList.back());
-            QTRY_COMPARE(b.MainList.size(), size_t(3 - i));
+            press(*b.mainCards().back());
+            QTRY_COMPARE(b.mainCards().size(), size_t(3 - i));
         }
-        QCOMPARE(b.layoutState.nextRow, 1);
-        QCOMPARE(b.layoutState.nextCol, 0);
+        QCOMPARE(b.layoutState().nextRow, 1);
+        QCOMPARE(b.layoutState().nextCol, 0);
         f.add();
         cycle(b);
-        QCOMPARE(b.MainList.size(), size_t(1));
-        QCOMPARE(b.MainList.front()->Panel->pos(), QPoint(0, 0));
+        QCOMPARE(b.mainCards().size(), size_t(1));
+        QCOMPARE(b.mainCards().front()->Panel->pos(), QPoint(0, 0));
     }
 
     void twoPressesWithinFiftyMilliseconds()
@@ -230,18 +232,18 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(boardSize);
         b.model().clock().stop();
-        press(*b.MainList[0]);
-        press(*b.MainList[1]); // every press is kept
+        press(*b.mainCards()[0]);
+        press(*b.mainCards()[1]); // every press is kept
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"3"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"3"_s}));
         QCOMPARE(row(f.posDb, 1).first(), 1);
         QCOMPARE(row(f.posDb, 2).first(), 1);
 
         const int sent = b.refresh().link().database().statementsSent();
-        press(*b.MainList[0]);
-        press(*b.MainList[0]); // the same card twice: done once
+        press(*b.mainCards()[0]);
+        press(*b.mainCards()[0]); // the same card twice: done once
         QVERIFY(settle(b));
-        QCOMPARE(b.MainList.size(), size_t(0));
+        QCOMPARE(b.mainCards().size(), size_t(0));
         QCOMPARE(b.refresh().link().database().statementsSent(), sent + 1);
         QCOMPARE(row(f.posDb, 3).first(), 1);
     }
@@ -253,15 +255,15 @@ private slots:
         f.add(300, 1, 754);
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s}));
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(1));
-        press(*b.ReadyList.front());
+        QCOMPARE(b.readyCards().size(), size_t(1));
+        press(*b.readyCards().front());
         QVERIFY(settle(b));
-        QCOMPARE(b.ReadyList.size(), size_t(0));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(b.readyCards().size(), size_t(0));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
         QCOMPARE(row(f.posDb, 2), (QVariantList {0, 754}));
-        TBoxInfo &back = *b.MainList[1];
+        TBoxInfo &back = *b.mainCards()[1];
         b.model().clock().stop();
         QCOMPARE(back.Seconds, 754);
         b.model().tick();
@@ -296,24 +298,24 @@ private slots:
         for (int i = 0; i < 13; ++i)
             f.add();
         TF_Mainform &b = f.start(boardSize);
-        QWidget *view = b.sb_Main->viewport();
+        QWidget *view = part<CardArea>(b, "sb_Main")->viewport();
         int checked = 0;
-        for (const auto &record : b.MainList) {
+        for (const auto &record : b.mainCards()) {
             const QRect card = record->Panel->geometry();
             if (card.right() >= view->width() || card.top() >= view->height())
                 continue; // beyond the visible columns and rows by design
-            verifyButtonInReach(b, b.sb_Main, *record);
+            verifyButtonInReach(b, part<CardArea>(b, "sb_Main"), *record);
             if (QTest::currentTestFailed())
                 return;
             ++checked;
         }
         QCOMPARE(checked, inView);
-        QVERIFY(b.MainList[0]->Panel->height() > 2 * b.MainList[1]->Panel->height());
+        QVERIFY(b.mainCards()[0]->Panel->height() > 2 * b.mainCards()[1]->Panel->height());
         for (const int id : {3, 1}) {
-            const int found = TF_Mainform::FindCard(b.MainList, id);
+            const int found = TF_Mainform::FindCard(b.mainCards(), id);
             QVERIFY(found >= 0);
-            const TBoxInfo &record = *b.MainList[size_t(found)];
-            verifyButtonInReach(b, b.sb_Main, record);
+            const TBoxInfo &record = *b.mainCards()[size_t(found)];
+            verifyButtonInReach(b, part<CardArea>(b, "sb_Main"), record);
             if (QTest::currentTestFailed())
                 return;
             // Pressed where the cook sees it: on whatever stands there.
@@ -323,7 +325,7 @@ private slots:
             QTRY_COMPARE(row(f.posDb, id).first(), 1);
             QVERIFY(settle(b));
         }
-        QCOMPARE(b.MainList.size(), size_t(14));
+        QCOMPARE(b.mainCards().size(), size_t(14));
     }
 
     void xOnTheSecondOfFourDoneCards()
@@ -334,20 +336,20 @@ private slots:
         f.add(); // ticket 5, open
         TF_Mainform &b = f.start(boardSize);
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(4));
-        const QList<QPoint> before = f.places(b.ReadyList);
-        press(*b.ReadyList[1]);
-        QTRY_COMPARE(b.ReadyList.size(), size_t(3));
-        QCOMPARE(f.ids(b.ReadyList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(b.readyCards().size(), size_t(4));
+        const QList<QPoint> before = f.places(b.readyCards());
+        press(*b.readyCards()[1]);
+        QTRY_COMPARE(b.readyCards().size(), size_t(3));
+        QCOMPARE(f.ids(b.readyCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
         // The gap closes: cards 3 and 4 take the places of cards 2 and 3.
-        QCOMPARE(f.places(b.ReadyList), (QList<QPoint> {before[0], before[1], before[2]}));
+        QCOMPARE(f.places(b.readyCards()), (QList<QPoint> {before[0], before[1], before[2]}));
         for (size_t i = 0; i < 3; ++i) {
-            QCOMPARE(b.ReadyList[i]->Left, before[qsizetype(i)].x());
-            QCOMPARE(b.ReadyList[i]->Top, before[qsizetype(i)].y());
+            QCOMPARE(b.readyCards()[i]->Left, before[qsizetype(i)].x());
+            QCOMPARE(b.readyCards()[i]->Top, before[qsizetype(i)].y());
         }
-        QVERIFY(b.sb_Ready->isVisible());
+        QVERIFY(part<CardArea>(b, "sb_Ready")->isVisible());
         QCOMPARE(row(f.posDb, 2), (QVariantList {0, 101}));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"2"_s, u"5"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"2"_s, u"5"_s}));
     }
 
     // More done cards than the tab shows side by side: the scroll bar that appears under them
@@ -356,19 +358,19 @@ private slots:
     {
         BoardFixture f;
         TF_Mainform &b = showDone(f, 20);
-        QTRY_VERIFY(b.sb_Ready->horizontalScrollBar()->isVisible());
-        QWidget *view = b.sb_Ready->viewport();
+        QTRY_VERIFY(part<CardArea>(b, "sb_Ready")->horizontalScrollBar()->isVisible());
+        QWidget *view = part<CardArea>(b, "sb_Ready")->viewport();
         int checked = 0;
-        for (const auto &record : b.ReadyList) {
+        for (const auto &record : b.readyCards()) {
             if (record->Panel->geometry().right() >= view->width())
                 continue; // scrolled to
-            verifyButtonInReach(b, b.sb_Ready, *record);
+            verifyButtonInReach(b, part<CardArea>(b, "sb_Ready"), *record);
             if (QTest::currentTestFailed())
                 return;
             ++checked;
         }
         QCOMPARE(checked, 15);
-        const TBoxInfo &bottom = *b.ReadyList[2];
+        const TBoxInfo &bottom = *b.readyCards()[2];
         const QPoint centre = buttonOf(bottom)->mapTo(&b, QPoint(17, 15));
         QWidget *target = b.childAt(centre);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&b, centre));
@@ -382,12 +384,12 @@ private slots:
     {
         BoardFixture f;
         TF_Mainform &b = showDone(f, 60);
-        QCOMPARE(b.ReadyList.size(), size_t(60));
-        CardArea *area = b.sb_Ready;
+        QCOMPARE(b.readyCards().size(), size_t(60));
+        CardArea *area = part<CardArea>(b, "sb_Ready");
         const auto verifyShownInView = [&] {
             const QRect view(-area->canvas()->pos(), area->viewport()->size());
             int hidden = 0;
-            for (const auto &record : b.ReadyList) {
+            for (const auto &record : b.readyCards()) {
                 if (view.intersects(record->Panel->geometry()))
                     QVERIFY2(record->Panel->isVisible(), qPrintable(record->Id));
                 hidden += record->Panel->isHidden() ? 1 : 0;
@@ -397,22 +399,22 @@ private slots:
         verifyShownInView();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(b.ReadyList.back()->Panel->isHidden());
+        QVERIFY(b.readyCards().back()->Panel->isHidden());
 
         area->setHorzPosition(area->horizontalScrollBar()->maximum());
         verifyShownInView();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(b.ReadyList.front()->Panel->isHidden());
-        const TBoxInfo &last = *b.ReadyList.back();
+        QVERIFY(b.readyCards().front()->Panel->isHidden());
+        const TBoxInfo &last = *b.readyCards().back();
         verifyButtonInReach(b, area, last);
         if (QTest::currentTestFailed())
             return;
 
         // X on the first card: the cards after it move back a place and the view stays filled.
         area->setHorzPosition(0);
-        press(*b.ReadyList[0]);
-        QTRY_COMPARE(b.ReadyList.size(), size_t(59));
+        press(*b.readyCards()[0]);
+        QTRY_COMPARE(b.readyCards().size(), size_t(59));
         verifyShownInView();
     }
 
@@ -430,38 +432,38 @@ private slots:
         TQuery other(f.posDb); // another board finishes ticket 2, a third reopens ticket 4
         other.setLines({u"Update Tavlix Set Status = 1, "_s, u"Sekunder =20"_s, u"where ID=2"_s});
 
-        press(*b.MainList[1]); // "OK" on ticket 2
+        press(*b.mainCards()[1]); // "OK" on ticket 2
         other.execSql();
         cycle(b); // rebuilt before the press takes effect
-        const QList<QPoint> open = f.places(b.MainList);
+        const QList<QPoint> open = f.places(b.mainCards());
         const int sent = b.refresh().link().database().statementsSent();
-        QTRY_VERIFY(!b.ti_ReArrange.isActive());
+        QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive());
         settle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s}));
-        QCOMPARE(f.places(b.MainList), open);
-        QCOMPARE(b.layoutState.mainSlots, 2);
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s}));
+        QCOMPARE(f.places(b.mainCards()), open);
+        QCOMPARE(b.layoutState().mainSlots, 2);
         QCOMPARE(b.refresh().link().database().statementsSent(), sent);
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 20}));
-        QVERIFY(b.sb_Main->isVisible());
+        QVERIFY(part<CardArea>(b, "sb_Main")->isVisible());
 
         showTab(b, 1);
-        const QPointer<TPanel> first = b.ReadyList[0]->Panel;
-        press(*b.ReadyList[1]); // "X" on ticket 4
+        const QPointer<TPanel> first = b.readyCards()[0]->Panel;
+        press(*b.readyCards()[1]); // "X" on ticket 4
         other.setLines({u"Update Tavlix Set Status = 0 "_s, u"where ID=4"_s});
         other.execSql();
         showTab(b, 0);
         showTab(b, 1); // "Klara" built anew
         QVERIFY(first.isNull());
-        const QList<QPoint> done = f.places(b.ReadyList);
-        const QPointer<TPanel> openCard = b.MainList[0]->Panel;
+        const QList<QPoint> done = f.places(b.readyCards());
+        const QPointer<TPanel> openCard = b.mainCards()[0]->Panel;
         const int sentThen = b.refresh().link().database().statementsSent();
-        QTRY_VERIFY(!b.ti_ReArrangeReady.isActive());
+        QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrangeReady")->isActive());
         settle(b);
-        QCOMPARE(f.ids(b.ReadyList), (QList<QString> {u"2"_s, u"5"_s}));
-        QCOMPARE(f.places(b.ReadyList), done);
+        QCOMPARE(f.ids(b.readyCards()), (QList<QString> {u"2"_s, u"5"_s}));
+        QCOMPARE(f.places(b.readyCards()), done);
         QVERIFY(!openCard.isNull()); // "Pågående" not rebuilt
         QCOMPARE(b.refresh().link().database().statementsSent(), sentThen);
-        QVERIFY(b.sb_Ready->isVisible());
+        QVERIFY(part<CardArea>(b, "sb_Ready")->isVisible());
         QCOMPARE(row(f.posDb, 2), (QVariantList {1, 20}));
         QVERIFY(f.reports.isEmpty());
     }
@@ -473,17 +475,17 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(boardSize);
         b.refresh().link().database().close(); // the connection is gone when the cook presses
-        press(*b.MainList[0]);
+        press(*b.mainCards()[0]);
         QTRY_COMPARE(f.reports.size(), 1);
         QVERIFY(f.reports.first().startsWith(u"Tavlix|"_s));
-        QCOMPARE(b.MainList.size(), size_t(2));
-        QVERIFY(b.MainList[0]->Panel->isVisible());
-        QVERIFY(b.sb_Main->isVisible());
+        QCOMPARE(b.mainCards().size(), size_t(2));
+        QVERIFY(b.mainCards()[0]->Panel->isVisible());
+        QVERIFY(part<CardArea>(b, "sb_Main")->isVisible());
         QCOMPARE(row(f.posDb, 1).first(), 0);
         // The next cycle reconnects; the card can be finished then.
         cycle(b);
-        press(*b.MainList[0]);
-        QTRY_COMPARE(b.MainList.size(), size_t(1));
+        press(*b.mainCards()[0]);
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
         QCOMPARE(row(f.posDb, 1).first(), 1);
     }
 
@@ -492,7 +494,7 @@ private slots:
         BoardFixture f;
         f.add(300, 0, std::nullopt, 600);
         TF_Mainform &b = f.start(boardSize);
-        TPixImage *picture = b.MainList[0]->ImageBox->Image();
+        TPixImage *picture = b.mainCards()[0]->ImageBox->Image();
         QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(30, 30));
         const QList<TF_BildPreview *> previews = b.findChildren<TF_BildPreview *>();
@@ -500,14 +502,14 @@ private slots:
         for (TF_BildPreview *p : previews) {
             QVERIFY(p->isVisible());
             QVERIFY(p->ti_Sekunder.isActive());
-            QCOMPARE(p->pa_Botten->color(), b.MainList[0]->FootPanel->color());
+            QCOMPARE(p->pa_Botten->color(), b.mainCards()[0]->FootPanel->color());
             QCOMPARE(p->pa_MallKlocka->caption(), u"02:01"_s);
         }
         previews[0]->ti_SekunderTimer();
         QCOMPARE(previews[0]->age(), previews[1]->age() + 1);
         // Finishing the ticket leaves its previews open and counting.
-        press(*b.MainList[0]);
-        QTRY_COMPARE(b.MainList.size(), size_t(0));
+        press(*b.mainCards()[0]);
+        QTRY_COMPARE(b.mainCards().size(), size_t(0));
         QVERIFY(previews[1]->isVisible());
         QVERIFY(previews[1]->ti_Sekunder.isActive());
         previews[0]->close();
@@ -520,7 +522,7 @@ private slots:
         f.add(300, 1, 754);
         TF_Mainform &b = f.start(boardSize);
         showTab(b, 1);
-        QTest::mouseClick(b.ReadyList[0]->ImageBox->Image(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseClick(b.readyCards()[0]->ImageBox->Image(), Qt::LeftButton, {}, QPoint(30, 30));
         const auto previews = b.findChildren<TF_BildPreview *>();
         QCOMPARE(previews.size(), 1);
         QCOMPARE(previews[0]->pa_Botten->color(), QColor(Qt::black));
@@ -554,7 +556,8 @@ private slots:
         BoardFixture f;
         TF_Mainform &b = f.start(boardSize);
         b.refresh().link().database().close();
-        QTest::mouseClick(b.bu_Installningar, Qt::LeftButton, {}, QPoint(20, 17));
+        QTest::mouseClick(part<TXiButton>(b, "bu_Installningar"), Qt::LeftButton, {},
+                          QPoint(20, 17));
         QVERIFY(settle(b));
         QCOMPARE(f.reports.size(), 1); // reported, and the window is not shown
         QVERIFY(!QApplication::activeModalWidget());

@@ -11,13 +11,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The tickets whose cards stand on the open tab, in number order, one entry per card.
-QList<int> shownTickets(const TF_Mainform &b)
+QList<int> shownTickets(TF_Mainform &b)
 {
     QList<int> out;
-    for (const TPanel *card :
-         b.sb_Main->canvas()->findChildren<TPanel *>(Qt::FindDirectChildrenOnly))
-        if (tagOf(card) > 0) // the hidden card templates carry no ticket
-            out.append(tagOf(card));
+    for (const TicketCard *card : part<CardArea>(b, "sb_Main")
+                                      ->canvas()
+                                      ->findChildren<TicketCard *>(Qt::FindDirectChildrenOnly))
+        out.append(card->number());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -68,11 +68,11 @@ private slots:
         QCOMPARE(statuses,
                  (QStringList {u"Ansluter till databas"_s, u"Ej kontakt med databasen"_s,
                                u"Databas kontakt OK"_s}));
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QVERIFY(!refreshDuringWait); // no refresh cycle inside the connect sequence
         // Every open ticket once, the finished one gone.
         QCOMPARE(shownTickets(b), (QList<int> {first, third, fourth}));
-        QCOMPARE(f.ids(b.MainList),
+        QCOMPARE(f.ids(b.mainCards()),
                  (QList<QString> {QString::number(first), QString::number(third),
                                   QString::number(fourth)}));
         QVERIFY(f.reports.isEmpty());
@@ -98,7 +98,7 @@ private slots:
         b.refresh().link().database().close(); // the health check fails
         cycle(b);
         QVERIFY(f.reports.isEmpty());
-        QCOMPARE(b.pa_Status->caption(), u"Fel vid läsning av bongar"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Fel vid läsning av bongar"_s);
         QCOMPARE(shownTickets(b), (QList<int> {1, 2, 3}));
         QVERIFY(b.refresh().updateTimer().isActive());
         cycle(b);
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(sql.exec(u"ALTER TABLE TavlixData RENAME TO Tavlix"_s));
         f.add();
         cycle(b);
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QCOMPARE(shownTickets(b), (QList<int> {1, 2, 3, 4}));
         auto *highlight = b.findChild<NewTicketHighlight *>();
         for (const int old : {1, 2, 3})
@@ -143,7 +143,7 @@ private slots:
 
         QTRY_COMPARE(f.reports, QStringList {report});
         QVERIFY(!b.refresh().updateTimer().isActive());
-        QCOMPARE(b.pa_Status->caption(), u"Ansluter till databas"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Ansluter till databas"_s);
         QVERIFY(!b.refresh().link().isEnding());
         QVERIFY(!b.refresh().link().ti_SQLForsok.isActive());
         QCOMPARE(shownTickets(b), QList<int> {ticket});

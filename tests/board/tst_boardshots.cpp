@@ -3,9 +3,9 @@
 // very long first ticket, whose card must keep its footer in view.
 #include "BoardFixture.h"
 #include "TicketRenderer.h"
-#include "board/CardFrame.h"
 #include "aids/NewTicketHighlight.h"
 #include "aids/ServiceSummary.h"
+#include "board/CardFrame.h"
 
 #include <QDir>
 #include <QTest>
@@ -51,7 +51,7 @@ private slots:
         }
         TF_Mainform &b = f.start(QSize(1920, 1080));
         b.model().tick(); // the first tick shows the clocks
-        QCOMPARE(b.MainList.size(), size_t(12));
+        QCOMPARE(b.mainCards().size(), size_t(12));
         const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/boardshots");
         QDir().mkpath(dir);
         QTest::qWait(400); // let the smooth passes run
@@ -73,7 +73,7 @@ private slots:
         }
         TF_Mainform &b = f.start(QSize(1200, 800));
         b.model().tick();
-        QCOMPARE(b.MainList.size(), size_t(3));
+        QCOMPARE(b.mainCards().size(), size_t(3));
         const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/boardshots");
         QDir().mkpath(dir);
         QTest::qWait(400); // let the smooth passes run
@@ -99,10 +99,10 @@ private slots:
         insert(5);
         insert(2);
         cycle(b);
-        QCOMPARE(b.MainList.size(), size_t(10));
+        QCOMPARE(b.mainCards().size(), size_t(10));
         b.model().tick();
         QTest::keyClick(&b, Qt::Key_4);
-        CardFrame *pulse = b.findChild<NewTicketHighlight *>()->frameOf(b.MainList[8]->Number);
+        CardFrame *pulse = b.findChild<NewTicketHighlight *>()->frameOf(b.mainCards()[8]->Number);
         QVERIFY(pulse);
         QTRY_COMPARE(b.findChild<ServiceSummary *>()->countText(), u"Pågående: 10"_s);
         QTRY_VERIFY(pulse->strength() > 230); // the pulse at its brightest

@@ -40,8 +40,8 @@ private slots:
         f.add(300, 0, 59);
         f.add(300, 0, 1000);
         TF_Mainform &b = f.start(boardSize);
-        TBoxInfo &first = *b.MainList[0];
-        TBoxInfo &second = *b.MainList[1];
+        TBoxInfo &first = *b.mainCards()[0];
+        TBoxInfo &second = *b.mainCards()[1];
         // One clock for every open card.
         QTimer &clock = b.model().clock();
         QVERIFY(clock.isActive());
@@ -61,15 +61,14 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        press(*b.MainList[1]);
-        QVERIFY(b.ti_ReArrange.isActive());
-        QCOMPARE(b.ti_ReArrange.interval(), 50);
-        QCOMPARE(tagOf(&b.ti_ReArrange), 2);
-        QCOMPARE(b.MainList.size(), size_t(2));
-        fire(&b.ti_ReArrange);
+        press(*b.mainCards()[1]);
+        QVERIFY(part<QTimer>(b, "ti_ReArrange")->isActive());
+        QCOMPARE(part<QTimer>(b, "ti_ReArrange")->interval(), 50);
+        QCOMPARE(b.mainCards().size(), size_t(2));
+        fire(part<QTimer>(b, "ti_ReArrange"));
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"1"_s});
-        QVERIFY(!b.ti_ReArrange.isActive()); // once only
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"1"_s});
+        QVERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive()); // once only
     }
 
     void xWaitsFiftyMillisecondsThenReopens()
@@ -79,17 +78,16 @@ private slots:
         f.add(300, 1, 30);
         TF_Mainform &b = f.start(boardSize);
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(1));
-        press(*b.ReadyList[0]);
-        QVERIFY(b.ti_ReArrangeReady.isActive());
-        QCOMPARE(b.ti_ReArrangeReady.interval(), 50);
-        QCOMPARE(tagOf(&b.ti_ReArrangeReady), 2);
-        QCOMPARE(b.ReadyList.size(), size_t(1));
-        fire(&b.ti_ReArrangeReady);
+        QCOMPARE(b.readyCards().size(), size_t(1));
+        press(*b.readyCards()[0]);
+        QVERIFY(part<QTimer>(b, "ti_ReArrangeReady")->isActive());
+        QCOMPARE(part<QTimer>(b, "ti_ReArrangeReady")->interval(), 50);
+        QCOMPARE(b.readyCards().size(), size_t(1));
+        fire(part<QTimer>(b, "ti_ReArrangeReady"));
         QVERIFY(settle(b));
-        QCOMPARE(b.ReadyList.size(), size_t(0));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
-        QVERIFY(!b.ti_ReArrangeReady.isActive());
+        QCOMPARE(b.readyCards().size(), size_t(0));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
+        QVERIFY(!part<QTimer>(b, "ti_ReArrangeReady")->isActive());
     }
 
     void previewClockTicksEverySecond()
@@ -97,7 +95,7 @@ private slots:
         BoardFixture f;
         f.add(300, 0, 120);
         TF_Mainform &b = f.start(boardSize);
-        TBoxInfo &card = *b.MainList[0];
+        TBoxInfo &card = *b.mainCards()[0];
         QTest::mouseClick(card.ImageBox->Image(), Qt::LeftButton, {}, QPoint(30, 30));
         auto *preview = b.findChild<TF_BildPreview *>();
         QVERIFY(preview);

@@ -65,7 +65,8 @@ private slots:
         QVERIFY(QDir(f.install.path()).mkdir(u"kiosk.ini"_s)); // nothing the board can read
         QVERIFY(KioskPin::isSet());
         TF_Mainform &b = f.start(boardSize);
-        QTest::mouseClick(b.bu_Installningar, Qt::LeftButton, {}, QPoint(20, 17));
+        QTest::mouseClick(part<TXiButton>(b, "bu_Installningar"), Qt::LeftButton, {},
+                          QPoint(20, 17));
         PinDialog *d = pinDialog(b);
         QVERIFY(d);
         enter(d, QString());
@@ -92,7 +93,8 @@ private slots:
         writeBytes(f.install.filePath(u"kiosk.ini"_s),
                    "[KIOSK]\r\nPIN=" + KioskPin::entryFor(u"2468"_s).toLatin1() + "\r\n");
         TF_Mainform &b = f.start(boardSize);
-        QTest::mouseClick(b.bu_Installningar, Qt::LeftButton, {}, QPoint(20, 17));
+        QTest::mouseClick(part<TXiButton>(b, "bu_Installningar"), Qt::LeftButton, {},
+                          QPoint(20, 17));
         PinDialog *d = pinDialog(b);
         QVERIFY(d);
         QVERIFY(!b.findChild<TF_Installningar *>());
@@ -122,7 +124,7 @@ private slots:
         d->reject(); // "Avbryt": the board stays
         QTRY_VERIFY(!b.findChild<PinDialog *>());
         QVERIFY(b.isVisible());
-        QTest::mouseClick(b.bu_stang, Qt::LeftButton, {}, QPoint(20, 17));
+        QTest::mouseClick(part<TXiButton>(b, "bu_stang"), Qt::LeftButton, {}, QPoint(20, 17));
         d = pinDialog(b);
         QVERIFY(d);
         enter(d, u"2468"_s);

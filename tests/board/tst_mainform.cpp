@@ -1,11 +1,11 @@
 #include "BoardFixture.h"
 #include "TicketRenderer.h"
 #include "board/PageColumn.h"
-#include "pictures/TicketPicture.h"
 #include "board/TicketPlaceholder.h"
 #include "controls/Panel.h"
 #include "controls/PixImageBox.h"
 #include "controls/XiButton.h"
+#include "pictures/TicketPicture.h"
 #include "preview/BildPreview.h"
 #include "settings/Installningar.h"
 
@@ -45,34 +45,34 @@ private slots:
         QCOMPARE(b.windowTitle(), u"Tavlix"_s);
         QVERIFY(b.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(b.font().pixelSize(), 13);
-        QCOMPARE(b.pa_Top->geometry(), QRect(0, 0, 1200, 36));
-        QCOMPARE(b.pa_Hoger->geometry(), QRect(1200 - 344, 0, 344, 36));
-        QCOMPARE(b.pa_Status->geometry(), QRect(0, 0, 249, 36));
-        QCOMPARE(b.bu_Installningar->geometry(), QRect(259, 0, 41, 35));
-        QCOMPARE(b.bu_stang->geometry(), QRect(302, 0, 41, 35));
-        QCOMPARE(b.bu_stang->colorScheme(), TColorScheme::csGraySkin);
-        QCOMPARE(b.bu_stang->glyph().size(), QSize(24, 24));
-        QCOMPARE(b.PageControl1->tabBar()->tabText(0), u"Pågående"_s);
-        QCOMPARE(b.PageControl1->tabBar()->tabText(1), u"Klara"_s);
-        QCOMPARE(b.PageControl1->currentIndex(), 0);
+        QCOMPARE(part<TPanel>(b, "pa_Top")->geometry(), QRect(0, 0, 1200, 36));
+        QCOMPARE(part<TPanel>(b, "pa_Hoger")->geometry(), QRect(1200 - 344, 0, 344, 36));
+        QCOMPARE(part<TPanel>(b, "pa_Status")->geometry(), QRect(0, 0, 249, 36));
+        QCOMPARE(part<TXiButton>(b, "bu_Installningar")->geometry(), QRect(259, 0, 41, 35));
+        QCOMPARE(part<TXiButton>(b, "bu_stang")->geometry(), QRect(302, 0, 41, 35));
+        QCOMPARE(part<TXiButton>(b, "bu_stang")->colorScheme(), TColorScheme::csGraySkin);
+        QCOMPARE(part<TXiButton>(b, "bu_stang")->glyph().size(), QSize(24, 24));
+        QCOMPARE(part<PageColumn>(b, "PageControl1")->tabBar()->tabText(0), u"Pågående"_s);
+        QCOMPARE(part<PageColumn>(b, "PageControl1")->tabBar()->tabText(1), u"Klara"_s);
+        QCOMPARE(part<PageColumn>(b, "PageControl1")->currentIndex(), 0);
         // The pages start right under the top bar: nothing of the first row is cut off.
-        QCOMPARE(b.sb_Main->size(), QSize(1178, 764));
-        QCOMPARE(b.sb_Main->mapTo(&b, QPoint(0, 0)), QPoint(0, 36));
-        QCOMPARE(b.pa_Mall->width(), 225);
-        QCOMPARE(b.pa_FotMall->height(), 31);
-        QCOMPARE(b.pa_FotMall->color(), QColor(0x7C, 0xD5, 0x6C));
-        QCOMPARE(b.pa_MallKlocka->width(), 80);
-        QCOMPARE(b.pa_MallKlocka->font().pixelSize(), 32);
-        QVERIFY(b.pa_MallKlocka->font().bold());
-        QCOMPARE(b.bu_Mall->caption(), u"OK"_s);
-        QCOMPARE(b.bu_Mall->colorScheme(), TColorScheme::csGrassSkin);
-        QCOMPARE(b.bu_MallReady->caption(), u"X"_s);
-        QCOMPARE(b.bu_MallReady->colorScheme(), TColorScheme::csRedSkin);
-        QCOMPARE(b.pa_FotMallGul->color(), QColor(0xE9, 0xE1, 0x58));
-        QCOMPARE(b.pa_FotMallRod->color(), QColor(0xED, 0x9C, 0x9A));
-        QVERIFY(!b.pa_Mall->isVisible());
-        QVERIFY(!b.im_Sharp->isVisible());
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(part<CardArea>(b, "sb_Main")->size(), QSize(1178, 764));
+        QCOMPARE(part<CardArea>(b, "sb_Main")->mapTo(&b, QPoint(0, 0)), QPoint(0, 36));
+        QCOMPARE(part<TPanel>(b, "pa_Mall")->width(), 225);
+        QCOMPARE(part<TPanel>(b, "pa_FotMall")->height(), 31);
+        QCOMPARE(part<TPanel>(b, "pa_FotMall")->color(), QColor(0x7C, 0xD5, 0x6C));
+        QCOMPARE(part<TPanel>(b, "pa_MallKlocka")->width(), 80);
+        QCOMPARE(part<TPanel>(b, "pa_MallKlocka")->font().pixelSize(), 32);
+        QVERIFY(part<TPanel>(b, "pa_MallKlocka")->font().bold());
+        QCOMPARE(part<TXiButton>(b, "bu_Mall")->caption(), u"OK"_s);
+        QCOMPARE(part<TXiButton>(b, "bu_Mall")->colorScheme(), TColorScheme::csGrassSkin);
+        QCOMPARE(part<TXiButton>(b, "bu_MallReady")->caption(), u"X"_s);
+        QCOMPARE(part<TXiButton>(b, "bu_MallReady")->colorScheme(), TColorScheme::csRedSkin);
+        QCOMPARE(part<TPanel>(b, "pa_FotMallGul")->color(), QColor(0xE9, 0xE1, 0x58));
+        QCOMPARE(part<TPanel>(b, "pa_FotMallRod")->color(), QColor(0xED, 0x9C, 0x9A));
+        QVERIFY(!part<TPanel>(b, "pa_Mall")->isVisible());
+        QVERIFY(!part<QLabel>(b, "im_Sharp")->isVisible());
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
     }
 
     void sharpArgument_data()
@@ -91,8 +91,8 @@ private slots:
         QFETCH(bool, shown);
         BoardFixture f;
         TF_Mainform &b = f.start(boardSize, arguments);
-        QCOMPARE(b.im_Sharp->isVisible(), shown);
-        QCOMPARE(b.im_Sharp->size(), QSize(100, 15));
+        QCOMPARE(part<QLabel>(b, "im_Sharp")->isVisible(), shown);
+        QCOMPARE(part<QLabel>(b, "im_Sharp")->size(), QSize(100, 15));
     }
 
     // The picture stays centred in the area whatever gives the area its size.
@@ -100,9 +100,10 @@ private slots:
     {
         BoardFixture f;
         TF_Mainform &b = f.start(boardSize, {u"/sharp"_s});
-        QCOMPARE(b.im_Sharp->geometry(), QRect((1178 - 100) / 2, (764 - 15) / 2, 100, 15));
-        b.sb_Main->resize(600, 401); // the area alone, not the window
-        QCOMPARE(b.im_Sharp->geometry(), QRect(250, 193, 100, 15));
+        QCOMPARE(part<QLabel>(b, "im_Sharp")->geometry(),
+                 QRect((1178 - 100) / 2, (764 - 15) / 2, 100, 15));
+        part<CardArea>(b, "sb_Main")->resize(600, 401); // the area alone, not the window
+        QCOMPARE(part<QLabel>(b, "im_Sharp")->geometry(), QRect(250, 193, 100, 15));
         QCOMPARE(b.size(), boardSize);
     }
 
@@ -134,7 +135,7 @@ private slots:
         writeBytes(f.install.filePath(u"SETTINGS.INI"_s), "[Kassa]\r\nNr=2\r\n");
         TF_Mainform &b = f.start();
         b.move(12, -3);
-        QTest::mouseClick(b.bu_stang, Qt::LeftButton, {}, QPoint(20, 17));
+        QTest::mouseClick(part<TXiButton>(b, "bu_stang"), Qt::LeftButton, {}, QPoint(20, 17));
         QVERIFY(!b.isVisible());
         QCOMPARE(readBytes(f.install.filePath(u"SETTINGS.INI"_s)),
                  QByteArray("[Kassa]\r\nNr=2\r\n[SALVIO]\r\nTAVLIX_X=12\r\nTAVLIX_Y=-3\r\n"));
@@ -165,16 +166,16 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QTRY_VERIFY(!b.isMaximized());
         QVERIFY(!(b.windowFlags() & Qt::FramelessWindowHint));
-        QVERIFY(b.screenChangeFlag);
+        QVERIFY(b.screenChanging());
         QVERIFY(!QFile::exists(f.install.filePath(u"SPISKO.INI"_s)));
         b.move(40, 30); // moving alone keeps the frame
         QTest::qWait(50);
-        QVERIFY(b.screenChangeFlag);
+        QVERIFY(b.screenChanging());
         // A drag of its edge. The offscreen platform reports no resize when the board returns to
         // its normal size, so the first size it reports is still the maximized one.
         b.resize(900, 600);
         b.resize(950, 650);
-        QTRY_VERIFY(!b.screenChangeFlag);
+        QTRY_VERIFY(!b.screenChanging());
         QVERIFY(b.windowFlags() & Qt::FramelessWindowHint);
     }
 
@@ -183,14 +184,14 @@ private slots:
         BoardFixture f("[BONG]\r\nBREDD=200\r\nVANSTER=7\r\n[SKARM]\r\nRADER=abc\r\nUPDATE=7\r\n"
                        "REPAINT=J\r\nHORIZONTAL=J\r\nNAMN=\r\n");
         TF_Mainform b;
-        QCOMPARE(b.pa_Mall->width(), 200);
-        QCOMPARE(b.pa_Mall->x(), 7);
+        QCOMPARE(part<TPanel>(b, "pa_Mall")->width(), 200);
+        QCOMPARE(part<TPanel>(b, "pa_Mall")->x(), 7);
         QCOMPARE(b.rowCount(), 3);
         QCOMPARE(b.refresh().updateTimer().interval(), 7000);
         QVERIFY(b.repaintAll());
         QVERIFY(b.horizontalOrder());
-        QVERIFY(b.sb_Main->vertBarVisible());
-        QVERIFY(b.sb_Ready->vertBarVisible());
+        QVERIFY(part<CardArea>(b, "sb_Main")->vertBarVisible());
+        QVERIFY(part<CardArea>(b, "sb_Ready")->vertBarVisible());
         QCOMPARE(b.deviceName(), QString());
         QVERIFY(b.refresh().link().ti_InitieraDB.isActive());
         QCOMPARE(b.lastId(), 0);
@@ -203,7 +204,7 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(boardSize);
         QCOMPARE(b.refresh().updateTimer().interval(), 1000);
-        QCOMPARE(b.MainList.size(), size_t(2)); // rows and width below 1 count as 1
+        QCOMPARE(b.mainCards().size(), size_t(2)); // rows and width below 1 count as 1
     }
 
     void longestRefreshPeriod()
@@ -221,10 +222,10 @@ private slots:
         for (int i = 0; i < 7; ++i)
             f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.MainList.size(), size_t(7));
-        QCOMPARE(f.ids(b.MainList),
+        QCOMPARE(b.mainCards().size(), size_t(7));
+        QCOMPARE(f.ids(b.mainCards()),
                  (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s}));
-        QCOMPARE(f.places(b.MainList),
+        QCOMPARE(f.places(b.mainCards()),
                  (QList<QPoint> {{0, top(1)},
                                  {0, top(2)},
                                  {0, top(3)},
@@ -233,12 +234,12 @@ private slots:
                                  {227, top(3)},
                                  {454, top(1)}}));
         QCOMPARE(b.lastId(), 7);
-        QCOMPARE(b.layoutState.mainSlots, 7);
-        QCOMPARE(b.layoutState.nextRow, 2);
-        QVERIFY(b.sb_Main->isVisible());
+        QCOMPARE(b.layoutState().mainSlots, 7);
+        QCOMPARE(b.layoutState().nextRow, 2);
+        QVERIFY(part<CardArea>(b, "sb_Main")->isVisible());
         QVERIFY(b.refresh().updateTimer().isActive());
 
-        const TBoxInfo &card = *b.MainList.front();
+        const TBoxInfo &card = *b.mainCards().front();
         QCOMPARE(card.Panel->size(), QSize(225, h));
         QCOMPARE(card.FootPanel->geometry(), QRect(0, h - 31, 225, 31));
         QCOMPARE(card.ClockPanel->geometry(), QRect(0, 0, 80, 31));
@@ -247,12 +248,10 @@ private slots:
         QCOMPARE(card.ImageBox->imageScale(), 39); // 225 / 576 = 39.06 %
         QVERIFY(card.ImageBox->Image()->resample());
         QVERIFY(b.model().clock().isActive());
-        QCOMPARE(tagOf(card.Panel), 1);
-        QCOMPARE(tagOf(card.ImageBox), 1);
+        QCOMPARE(card.Panel->number(), 1);
         const auto *button = card.FootPanel->findChild<TXiButton *>();
         QCOMPARE(button->geometry(), QRect(190, 0, 35, 31));
         QCOMPARE(button->caption(), u"OK"_s);
-        QCOMPARE(tagOf(button), 1);
     }
 
     void incrementalBuildContinuesTheLayout()
@@ -268,8 +267,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             f.add();
         cycle(b);
-        QCOMPARE(b.MainList.size(), size_t(10));
-        QCOMPARE(f.places(b.MainList).mid(7),
+        QCOMPARE(b.mainCards().size(), size_t(10));
+        QCOMPARE(f.places(b.mainCards()).mid(7),
                  (QList<QPoint> {{454, top(2)}, {454, top(3)}, {681, top(1)}}));
         QCOMPARE(b.lastId(), 10);
         QVERIFY(b.refresh().updateTimer().isActive());
@@ -282,13 +281,13 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.MainList.size(), size_t(3));
+        QCOMPARE(b.mainCards().size(), size_t(3));
         TQuery other(f.posDb); // another board marks ticket 2 done
         other.setLines({u"Update Tavlix Set Status = 1, "_s, u"Sekunder =20"_s, u"where ID=2"_s});
         other.execSql();
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s}));
-        QCOMPARE(f.places(b.MainList), (QList<QPoint> {{0, top(1)}, {0, top(2)}}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s}));
+        QCOMPARE(f.places(b.mainCards()), (QList<QPoint> {{0, top(1)}, {0, top(2)}}));
     }
 
     // Without REPAINT a ticket finished on another board leaves at the next cycle, the cards
@@ -311,16 +310,16 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        const QList<QPoint> places = f.places(b.MainList);
+        const QList<QPoint> places = f.places(b.mainCards());
         TQuery other(f.posDb);
         other.setLines({u"Update Tavlix Set Status = 1, "_s, u"Sekunder =20"_s, u"where ID=2"_s});
         other.execSql();
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), ids);
-        QCOMPARE(f.places(b.MainList), places.mid(0, ids.size()));
+        QCOMPARE(f.ids(b.mainCards()), ids);
+        QCOMPARE(f.places(b.mainCards()), places.mid(0, ids.size()));
         const int sent = b.refresh().link().database().statementsSent();
         cycle(b); // nothing more changed
-        QCOMPARE(f.ids(b.MainList), ids);
+        QCOMPARE(f.ids(b.mainCards()), ids);
         QCOMPARE(b.refresh().link().database().statementsSent(), sent + 3);
     }
 
@@ -334,22 +333,23 @@ private slots:
         f.addBytes(QByteArray()); // empty
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-        QCOMPARE(f.places(b.MainList),
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.places(b.mainCards()),
                  (QList<QPoint> {{0, top(1)}, {0, top(2)}, {0, top(3)}, {227, top(1)}}));
         QCOMPARE(b.lastId(), 4);
         QVERIFY(f.reports.isEmpty());
         const auto reasonOf = [&b](size_t i) {
-            const auto *placeholder = qobject_cast<TicketPlaceholder *>(b.MainList[i]->Placeholder);
+            const auto *placeholder =
+                qobject_cast<TicketPlaceholder *>(b.mainCards()[i]->Placeholder);
             return placeholder ? placeholder->reason() : QString();
         };
         QCOMPARE(reasonOf(0), QString());
         QCOMPARE(whole.size(), 21662); // the thousands set apart, as Swedish writes them
         QCOMPARE(reasonOf(1), u"avkortad: 200 av 21 662 byte"_s);
         QCOMPARE(reasonOf(2), u"tom"_s);
-        QVERIFY(!b.MainList[1]->ImageBox);
-        QCOMPARE(b.MainList[1]->Panel->height(), h);
-        QCOMPARE(b.MainList[1]->FootPanel->findChild<TXiButton *>()->caption(), u"OK"_s);
+        QVERIFY(!b.mainCards()[1]->ImageBox);
+        QCOMPARE(b.mainCards()[1]->Panel->height(), h);
+        QCOMPARE(b.mainCards()[1]->FootPanel->findChild<TXiButton *>()->caption(), u"OK"_s);
         // The log names each ticket once.
         const QByteArray log = readBytes(f.install.filePath(u"tavlix.log"_s));
         QCOMPARE(log.count("\r\n"), 2);
@@ -359,11 +359,11 @@ private slots:
         const int before = b.refresh().link().database().statementsSent();
         cycle(b);
         QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
         // Rebuilt, the same tickets are not logged again.
         b.refresh().ReloadBongs();
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
         QCOMPARE(readBytes(f.install.filePath(u"tavlix.log"_s)), log);
     }
 
@@ -387,9 +387,9 @@ private slots:
             f.pos->insertTicket(f.kitchen, 1, 40, now, BoardFixture::picture(300), 2);
         f.pos->insertTicket(f.kitchen, 0, std::nullopt, now, BoardFixture::picture(300), 4);
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"4"_s}));
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"4"_s}));
 
         f.pos->insertTicket(bar, 0, std::nullopt, now, BoardFixture::picture(300), 3);
         if (reopened) {
@@ -399,10 +399,10 @@ private slots:
             f.pos->insertTicket(f.kitchen, 0, std::nullopt, now, BoardFixture::picture(300), 2);
         }
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
-        QCOMPARE(f.places(b.MainList), (QList<QPoint> {{0, top(1)}, {0, top(2)}, {0, top(3)}}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
+        QCOMPARE(f.places(b.mainCards()), (QList<QPoint> {{0, top(1)}, {0, top(2)}, {0, top(3)}}));
         QCOMPARE(b.lastId(), 4);
-        const int age = b.MainList[2]->Seconds; // a late commit's clock runs from its creation
+        const int age = b.mainCards()[2]->Seconds; // a late commit's clock runs from its creation
         if (reopened)
             QCOMPARE(age, 40);
         else
@@ -411,7 +411,7 @@ private slots:
         const int before = b.refresh().link().database().statementsSent();
         cycle(b);
         QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
         // The check asks only for tickets the board does not know: an idle cycle reads no row.
         QVERIFY(f.statementsLogged().contains(
             u"And ((Status = 0 And ID not in (1, 2, 4)) Or (Status <> 0 And ID in (1, 2, 4)))"_s));
@@ -433,9 +433,9 @@ private slots:
         f.add(); // (3, 2)
         f.add(); // (0, 3)
         TF_Mainform &b = f.start(QSize(22 + 4 * 230, 800)); // four columns
-        QCOMPARE(f.ids(b.MainList),
+        QCOMPARE(f.ids(b.mainCards()),
                  (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s}));
-        QCOMPARE(f.places(b.MainList),
+        QCOMPARE(f.places(b.mainCards()),
                  (QList<QPoint> {{0, 0},
                                  {230, 0},
                                  {460, 0},
@@ -444,11 +444,11 @@ private slots:
                                  {460, top(2)},
                                  {690, top(2)},
                                  {0, top(3)}}));
-        QCOMPARE(b.MainList[5]->Col, 2);
-        QCOMPARE(b.MainList[6]->Col, 3);
-        QCOMPARE(b.layoutState.mainSlots, 9);
-        QCOMPARE(b.layoutState.nextRow, 3);
-        QCOMPARE(b.layoutState.nextCol, 1);
+        QCOMPARE(b.mainCards()[5]->Col, 2);
+        QCOMPARE(b.mainCards()[6]->Col, 3);
+        QCOMPARE(b.layoutState().mainSlots, 9);
+        QCOMPARE(b.layoutState().nextRow, 3);
+        QCOMPARE(b.layoutState().nextCol, 1);
     }
 
     // A ticket is tall when the picture, at the scale its card shows it, is taller than a row.
@@ -478,12 +478,12 @@ private slots:
         f.addBytes(bmpBytes(image, 1));
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        const TBoxInfo &card = *b.MainList[0];
+        const TBoxInfo &card = *b.mainCards()[0];
         QCOMPARE(card.ImageBox->imageScale(), scale);
         QCOMPARE(card.ImageBox->Image()->height(), shown);
         QCOMPARE(card.Panel->height(), cardHeight);
         QCOMPARE(card.Row, row);
-        QCOMPARE(b.MainList[1]->Panel->pos(), QPoint(0, top(row + 1)));
+        QCOMPARE(b.mainCards()[1]->Panel->pos(), QPoint(0, top(row + 1)));
     }
 
     // The select of the incremental build fails in the database (the driver reads its rows when
@@ -502,13 +502,13 @@ private slots:
                          "CASE WHEN ID = 3 THEN json('trasig') ELSE Bong END AS Bong, "
                          "NULL AS BongChanged FROM TavlixData"_s));
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         // No box waits for a press: the status line and the log tell.
         QVERIFY(f.reports.isEmpty());
-        QCOMPARE(b.pa_Status->caption(), u"Fel vid läsning av bongar"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Fel vid läsning av bongar"_s);
         const QByteArray log = readBytes(f.install.filePath(u"tavlix.log"_s));
         QVERIFY2(log.contains("malformed JSON"), log.constData());
-        QVERIFY(b.sb_Main->isVisible());
+        QVERIFY(part<CardArea>(b, "sb_Main")->isVisible());
         QVERIFY(b.refresh().updateTimer().isActive());
         QCOMPARE(b.lastId(), 2);
         cycle(b); // the same failure is not logged again
@@ -517,8 +517,8 @@ private slots:
         QVERIFY(sql.exec(u"DROP VIEW Tavlix"_s));
         QVERIFY(sql.exec(u"ALTER TABLE TavlixData RENAME TO Tavlix"_s));
         cycle(b);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QVERIFY(f.reports.isEmpty());
     }
 
@@ -531,16 +531,16 @@ private slots:
         f.add(2000);
         f.add(2000);
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(b.MainList[0]->Panel->height(), 390);
-        QCOMPARE(b.MainList[0]->Row, 2);
-        QCOMPARE(b.MainList[1]->Panel->pos(), QPoint(0, top(3)));
-        QCOMPARE(b.MainList[2]->Panel->pos(), QPoint(227, top(1)));
-        QCOMPARE(b.MainList[2]->Panel->height(), 2 * h); // one row below it is left
-        QCOMPARE(b.MainList[2]->Row, 2);
-        QCOMPARE(b.MainList[3]->Panel->pos(), QPoint(227, top(3)));
-        QCOMPARE(b.MainList[3]->Panel->height(), h); // the bottom row never grows
-        QVERIFY(b.MainList[0]->ImageBox->verticalScrollBar()->isVisible());
-        QVERIFY(!b.MainList[0]->ImageBox->horizontalScrollBar()->isVisible());
+        QCOMPARE(b.mainCards()[0]->Panel->height(), 390);
+        QCOMPARE(b.mainCards()[0]->Row, 2);
+        QCOMPARE(b.mainCards()[1]->Panel->pos(), QPoint(0, top(3)));
+        QCOMPARE(b.mainCards()[2]->Panel->pos(), QPoint(227, top(1)));
+        QCOMPARE(b.mainCards()[2]->Panel->height(), 2 * h); // one row below it is left
+        QCOMPARE(b.mainCards()[2]->Row, 2);
+        QCOMPARE(b.mainCards()[3]->Panel->pos(), QPoint(227, top(3)));
+        QCOMPARE(b.mainCards()[3]->Panel->height(), h); // the bottom row never grows
+        QVERIFY(b.mainCards()[0]->ImageBox->verticalScrollBar()->isVisible());
+        QVERIFY(!b.mainCards()[0]->ImageBox->horizontalScrollBar()->isVisible());
     }
 
     void horizontalOrder()
@@ -550,11 +550,11 @@ private slots:
             f.add();
         TF_Mainform &b = f.start(QSize(22 + 4 * 230, 800));
         QCOMPARE(
-            f.places(b.MainList),
+            f.places(b.mainCards()),
             (QList<QPoint> {{0, 0}, {230, 0}, {460, 0}, {690, 0}, {0, top(2)}, {230, top(2)}}));
-        QCOMPARE(b.MainList[5]->Col, 1);
-        QCOMPARE(b.layoutState.nextCol, 2);
-        QCOMPARE(b.layoutState.nextRow, 2);
+        QCOMPARE(b.mainCards()[5]->Col, 1);
+        QCOMPARE(b.layoutState().nextCol, 2);
+        QCOMPARE(b.layoutState().nextRow, 2);
     }
 
     void clocksAndColours()
@@ -563,7 +563,7 @@ private slots:
         f.add(300, 0, 995);
         f.add(300, 0, 59);
         TF_Mainform &b = f.start(boardSize);
-        TBoxInfo &late = *b.MainList[0];
+        TBoxInfo &late = *b.mainCards()[0];
         const QColor yellow(0xE9, 0xE1, 0x58), red(0xED, 0x9C, 0x9A), green(0x7C, 0xD5, 0x6C);
         b.model().clock().stop(); // only the ticks of the test
         QCOMPARE(late.Seconds, 995);
@@ -576,14 +576,14 @@ private slots:
         QCOMPARE(late.ClockPanel->caption(), u"00:16"_s);
         QCOMPARE(late.ClockPanel->color(), yellow); // the build colour stays
 
-        TBoxInfo &young = *b.MainList[1];
+        TBoxInfo &young = *b.mainCards()[1];
         QCOMPARE(young.Seconds, 65);
         QCOMPARE(young.ClockPanel->caption(), u"00:01"_s);
         QCOMPARE(young.FootPanel->color(), green);
         // One clock for every card: a card removed from the view counts on no other card.
-        b.discardCard(b.MainList, 0);
+        b.discardCard(CardLayout::Tab::Main, 0);
         b.model().tick();
-        QCOMPARE(b.MainList.size(), size_t(1));
+        QCOMPARE(b.mainCards().size(), size_t(1));
         QCOMPARE(young.Seconds, 66);
         QCOMPARE(young.FootPanel->color(), green);
     }
@@ -619,8 +619,8 @@ private slots:
         f.add(300, 1, 30);
         TF_Mainform &b = f.start(boardSize);
         showTab(b, 1);
-        QCOMPARE(f.ids(b.ReadyList), (QList<QString> {u"1"_s, u"3"_s}));
-        const TBoxInfo &done = *b.ReadyList.front();
+        QCOMPARE(f.ids(b.readyCards()), (QList<QString> {u"1"_s, u"3"_s}));
+        const TBoxInfo &done = *b.readyCards().front();
         QCOMPARE(done.ClockPanel->caption(), u"00:12"_s);
         QCOMPARE(done.FootPanel->color(), QColor(0xE9, 0xE1, 0x58));
         QCOMPARE(done.ClockPanel->color(), QColor(0xE9, 0xE1, 0x58));
@@ -630,7 +630,7 @@ private slots:
         f.add(300, 1, 5);
         showTab(b, 0);
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(3));
+        QCOMPARE(b.readyCards().size(), size_t(3));
     }
 
     // A black-and-white ticket costs a card no more at 8, 24 or 32 bits than at 1 bit, and the
@@ -656,9 +656,9 @@ private slots:
         f.pos->insertTicket(f.kitchen, 1, 60, QDateTime::currentDateTime(), bytes);
         TF_Mainform &b = f.start(boardSize);
         showTab(b, 1);
-        QCOMPARE(b.MainList.size(), size_t(1));
-        QCOMPARE(b.ReadyList.size(), size_t(1));
-        for (const CardList *list : {&b.MainList, &b.ReadyList}) {
+        QCOMPARE(b.mainCards().size(), size_t(1));
+        QCOMPARE(b.readyCards().size(), size_t(1));
+        for (const CardList *list : {&b.mainCards(), &b.readyCards()}) {
             const QImage copy = list->front()->ImageBox->Image()->picture().image();
             QVERIFY2(copy.sizeInBytes() <= oneBit * 3 / 2,
                      qPrintable(u"%1 bytes"_s.arg(copy.sizeInBytes())));
@@ -667,7 +667,7 @@ private slots:
             QCOMPARE(list->front()->ImageBox->Image()->picture().decodedFormat(), decoded.format());
         }
         showTab(b, 0);
-        const TBoxInfo &card = *b.MainList.front();
+        const TBoxInfo &card = *b.mainCards().front();
         QTest::mouseClick(card.ImageBox->Image(), Qt::LeftButton, {}, QPoint(30, 30));
         const auto previews = b.findChildren<TF_BildPreview *>();
         QCOMPARE(previews.size(), 1);
@@ -684,7 +684,7 @@ private slots:
         f.pos->insertTicket(bar, 0, std::nullopt, QDateTime::currentDateTime(),
                             BoardFixture::picture(300));
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"2"_s});
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"2"_s});
     }
 };
 

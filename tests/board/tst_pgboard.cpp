@@ -113,29 +113,29 @@ private slots:
         f->add();
         f->add(300, 1, 754);
         TF_Mainform &b = f->start(boardSize);
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QCOMPARE(columnType(f->posDb, u"bongchanged"_s), u"bytea"_s);
 
         f->add();
         f->add();
         cycle(b);
         cycle(b);
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"4"_s, u"5"_s}));
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"4"_s, u"5"_s}));
         QCOMPARE(b.lastId(), 5);
 
         setAge(b, 1, 321);
-        press(*b.MainList[1]);
-        QTRY_COMPARE(b.MainList.size(), size_t(3));
+        press(*b.mainCards()[1]);
+        QTRY_COMPARE(b.mainCards().size(), size_t(3));
         QCOMPARE(row(f->posDb, 2), (QVariantList {1, 321}));
 
         showTab(b, 1);
-        QCOMPARE(f->ids(b.ReadyList), (QList<QString> {u"2"_s, u"3"_s}));
-        press(*b.ReadyList[1]);
-        QTRY_COMPARE(b.ReadyList.size(), size_t(1));
+        QCOMPARE(f->ids(b.readyCards()), (QList<QString> {u"2"_s, u"3"_s}));
+        press(*b.readyCards()[1]);
+        QTRY_COMPARE(b.readyCards().size(), size_t(1));
         QCOMPARE(row(f->posDb, 3), (QVariantList {0, 754}));
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s, u"5"_s}));
-        QCOMPARE(b.MainList[1]->Seconds, 754);
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s, u"5"_s}));
+        QCOMPARE(b.mainCards()[1]->Seconds, 754);
         QCOMPARE(f->reports, QStringList());
     }
 
@@ -184,14 +184,14 @@ private slots:
         cycle(b);
         QVERIFY2(started, qPrintable(m_pg->error()));
         QCOMPARE(seen, statuses);
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
         QVERIFY(b.refresh().updateTimer().isActive());
         QCOMPARE(f->reports, QStringList());
 
         cycle(b);
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
-        press(*b.MainList[0]);
-        QTRY_COMPARE(b.MainList.size(), size_t(2));
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        press(*b.mainCards()[0]);
+        QTRY_COMPARE(b.mainCards().size(), size_t(2));
         f->posDb.open();
         QCOMPARE(row(f->posDb, 1).first(), 1);
     }
@@ -224,22 +224,22 @@ private slots:
         PosDatabase(tillB).insertTicket(f->kitchen, 0, std::nullopt, now,
                                         BoardFixture::picture(300), 3);
         cycle(b);
-        QCOMPARE(f->ids(b.MainList), QList<QString> {u"1"_s});
+        QCOMPARE(f->ids(b.mainCards()), QList<QString> {u"1"_s});
 
         QVERIFY((lowerFirst ? tillA : tillB).handle().commit());
         cycle(b);
-        QCOMPARE(f->ids(b.MainList), (QList<QString> {u"1"_s, lowerFirst ? u"2"_s : u"3"_s}));
+        QCOMPARE(f->ids(b.mainCards()), (QList<QString> {u"1"_s, lowerFirst ? u"2"_s : u"3"_s}));
         QVERIFY((lowerFirst ? tillB : tillA).handle().commit());
         cycle(b);
         const QList<QString> all = lowerFirst ? QList<QString> {u"1"_s, u"2"_s, u"3"_s}
                                               : QList<QString> {u"1"_s, u"3"_s, u"2"_s};
-        QCOMPARE(f->ids(b.MainList), all);
+        QCOMPARE(f->ids(b.mainCards()), all);
         QCOMPARE(b.lastId(), 3);
 
         const int before = b.refresh().link().database().statementsSent();
         cycle(b);
         QCOMPARE(b.refresh().link().database().statementsSent(), before + 3);
-        QCOMPARE(f->ids(b.MainList), all);
+        QCOMPARE(f->ids(b.mainCards()), all);
         QCOMPARE(f->reports, QStringList());
     }
 
@@ -320,16 +320,16 @@ private slots:
         f.add();
         TF_Mainform &b = f.start(boardSize);
         QCOMPARE(b.refresh().link().database().userName(), u"kds"_s);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QVERIFY(f.reports.isEmpty());
         const QByteArray log = readBytes(f.install.filePath(u"tavlix.log"_s));
         QCOMPARE(log.count("\r\n"), 1);
         QVERIFY2(log.contains("Kolumnen BongChanged kunde inte l\xe4ggas till i Tavlix: ")
                      && log.contains("must be owner"),
                  log.constData());
-        press(*b.MainList[0]);
+        press(*b.mainCards()[0]);
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"2"_s});
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"2"_s});
         QVERIFY(f.reports.isEmpty());
     }
 
@@ -351,13 +351,13 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         QSqlQuery q(f.posDb.handle());
         QVERIFY(q.exec(u"SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"_s) && q.next());
         QVERIFY(q.value(0).toBool());
-        press(*b.MainList[0]);
+        press(*b.mainCards()[0]);
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"2"_s});
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"2"_s});
         QVERIFY(f.reports.isEmpty());
     }
 

@@ -127,7 +127,7 @@ private slots:
             // The action, and the fault: what it is and where it strikes (an "OK" sends one
             // statement).
             Action action = Action(rng.bounded(5));
-            if (action == Action::Ok && b.MainList.empty())
+            if (action == Action::Ok && b.mainCards().empty())
                 action = Action::Refresh;
             const Fault fault = Fault(rng.bounded(3));
             const qint64 pid = m_pg->serverPid();
@@ -145,7 +145,7 @@ private slots:
             const qsizetype reportsBefore = f.reports.size();
             switch (action) {
             case Action::Refresh:
-                for (int n = int(rng.bounded(3)); n > 0 && b.MainList.size() < 12; --n)
+                for (int n = int(rng.bounded(3)); n > 0 && b.mainCards().size() < 12; --n)
                     insert();
                 cycle(b);
                 break;
@@ -158,21 +158,21 @@ private slots:
                 showTab(b, 0);
                 break;
             case Action::Ok: {
-                const TBoxInfo &card = *b.MainList[rng.bounded(int(b.MainList.size()))];
+                const TBoxInfo &card = *b.mainCards()[rng.bounded(int(b.mainCards().size()))];
                 const QString id = card.Id;
                 const int seconds = int(rng.bounded(2000));
                 // The card's clock stands still, so that the age the board sends is known.
-                setAge(b, size_t(b.FindCard(b.MainList, card.Number)), seconds);
+                setAge(b, size_t(b.FindCard(b.mainCards(), card.Number)), seconds);
                 press(card);
-                QTRY_VERIFY(!b.ti_ReArrange.isActive());
+                QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive());
                 settle(b);
                 if (f.reports.size() == reportsBefore) {
-                    QVERIFY(b.FindCard(b.MainList, id.toInt()) < 0);
+                    QVERIFY(b.FindCard(b.mainCards(), id.toInt()) < 0);
                     expected[id] = Row {1, seconds};
                     ++markedDone;
                 } else {
                     // Not lost: the card stays and the cook is told.
-                    QVERIFY(b.FindCard(b.MainList, id.toInt()) >= 0);
+                    QVERIFY(b.FindCard(b.mainCards(), id.toInt()) >= 0);
                     uncertain[id] = Row {1, seconds};
                     okToRetry.insert(id);
                 }
@@ -180,16 +180,16 @@ private slots:
             }
             case Action::X: {
                 showTab(b, 1);
-                if (!b.ReadyList.empty() && f.reports.size() == reportsBefore) {
-                    const TBoxInfo &card = *b.ReadyList[rng.bounded(int(b.ReadyList.size()))];
+                if (!b.readyCards().empty() && f.reports.size() == reportsBefore) {
+                    const TBoxInfo &card = *b.readyCards()[rng.bounded(int(b.readyCards().size()))];
                     const QString id = card.Id;
                     const int seconds = card.Seconds;
                     if (expected[id].sekunder != 0) // without one the card shows the age
                         QCOMPARE(seconds, expected[id].sekunder);
                     press(card);
-                    QTRY_VERIFY(!b.ti_ReArrangeReady.isActive());
+                    QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrangeReady")->isActive());
                     settle(b);
-                    if (b.FindCard(b.ReadyList, id.toInt()) < 0) {
+                    if (b.FindCard(b.readyCards(), id.toInt()) < 0) {
                         expected[id] = Row {0, seconds};
                         ++reopened;
                     } else {
@@ -221,7 +221,7 @@ private slots:
                 QVERIFY(!ended);
                 QTRY_COMPARE(serverDown.load(), 0);
                 if (round > 0 && f.reports.size() == settled
-                    && b.pa_Status->caption() == u"Databas kontakt OK"_s)
+                    && part<TPanel>(b, "pa_Status")->caption() == u"Databas kontakt OK"_s)
                     break;
             }
 
@@ -253,7 +253,7 @@ private slots:
                 if (row.status == 0)
                     open.append(id);
             }
-            QList<QString> onBoard = f.ids(b.MainList);
+            QList<QString> onBoard = f.ids(b.mainCards());
             for (const QString &id : std::as_const(onBoard)) {
                 shown.insert(id);
                 if (onBoard.count(id) > 1)
@@ -271,15 +271,15 @@ private slots:
 
             // An "OK" that was not carried out is pressed again, and marks the ticket done once.
             for (const QString &id : std::exchange(okToRetry, {})) {
-                const int found = b.FindCard(b.MainList, id.toInt());
+                const int found = b.FindCard(b.mainCards(), id.toInt());
                 if (found < 0)
                     continue; // its update reached the table before the answer was lost
                 b.model().clock().stop();
-                const int seconds = b.MainList[size_t(found)]->Seconds;
-                press(*b.MainList[size_t(found)]);
-                QTRY_VERIFY(!b.ti_ReArrange.isActive());
+                const int seconds = b.mainCards()[size_t(found)]->Seconds;
+                press(*b.mainCards()[size_t(found)]);
+                QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive());
                 settle(b);
-                QVERIFY(b.FindCard(b.MainList, id.toInt()) < 0);
+                QVERIFY(b.FindCard(b.mainCards(), id.toInt()) < 0);
                 expected[id] = Row {1, seconds};
                 ++retriedOk;
                 ++markedDone;

@@ -192,7 +192,7 @@ private slots:
         f.add();
         f.add();
         TF_Mainform &b = f.start(QSize(1200, 800));
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
         b.refresh().link().secondMs = 50;
         b.refresh().link().database().setDeadlineMs(1000);
         QStringList seen;
@@ -209,16 +209,16 @@ private slots:
 
         // "OK" on the first card while the cycle waits for the network.
         const Probe probe;
-        QTest::mouseClick(b.MainList[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
+        QTest::mouseClick(b.mainCards()[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
                           QPoint(17, 15));
-        QVERIFY(b.ti_ReArrange.isActive());
+        QVERIFY(part<QTimer>(b, "ti_ReArrange")->isActive());
         proxy.armFault(chunksBeforeHold, false, holdNow);
         cycle(b);
         b.refresh().updateTimer().stop();
         QVERIFY(!proxy.disarm());
         // The pressed card went once the cycle was over, or stays reported while the board
         // has no connection; either way it went or stays whole.
-        QTRY_VERIFY(!b.ti_ReArrange.isActive());
+        QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive());
         settle(b);
 
         // The following cycle finds the connection lost and reconnects.
@@ -235,13 +235,13 @@ private slots:
         QList<QString> open;
         while (q.next())
             open.append(q.value(0).toString());
-        QCOMPARE(f.ids(b.MainList), open);
+        QCOMPARE(f.ids(b.mainCards()), open);
         if (open.contains(u"1"_s)) {
             // Not lost: the cook was told, and pressing again marks it done once.
             QVERIFY(!f.reports.isEmpty());
-            QTest::mouseClick(b.MainList[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton,
+            QTest::mouseClick(b.mainCards()[0]->FootPanel->findChild<TXiButton *>(), Qt::LeftButton,
                               {}, QPoint(17, 15));
-            QTRY_COMPARE(f.ids(b.MainList), (QList<QString> {u"2"_s, u"3"_s, u"4"_s}));
+            QTRY_COMPARE(f.ids(b.mainCards()), (QList<QString> {u"2"_s, u"3"_s, u"4"_s}));
         }
         QVERIFY(q.exec(u"SELECT Status FROM Tavlix WHERE ID = 1"_s) && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
@@ -258,27 +258,27 @@ private slots:
         for (int i = 0; i < 4; ++i)
             f.add();
         TF_Mainform &b = f.start(QSize(1200, 800));
-        QCOMPARE(b.MainList.size(), size_t(4));
+        QCOMPARE(b.mainCards().size(), size_t(4));
         int paints = 0;
         int emptyPaints = 0;
-        PaintWatch watch(b.sb_Main->canvas(), [&] {
+        PaintWatch watch(part<CardArea>(b, "sb_Main")->canvas(), [&] {
             ++paints;
-            if (b.MainList.size() != 4 || !b.sb_Main->isVisible())
+            if (b.mainCards().size() != 4 || !part<CardArea>(b, "sb_Main")->isVisible())
                 ++emptyPaints;
         });
         proxy.hold(true);
         b.refresh().ti_UpdateBongsTimer();
         // The window paints on while the rebuild waits for the network.
         QVERIFY(QTest::qWaitFor([&] {
-            b.sb_Main->canvas()->update();
+            part<CardArea>(b, "sb_Main")->canvas()->update();
             return paints >= 10;
         }));
         QVERIFY(b.refresh().state() == RefreshCycle::State::Running);
         proxy.hold(false);
         QVERIFY(settle(b));
-        b.sb_Main->canvas()->repaint();
+        part<CardArea>(b, "sb_Main")->canvas()->repaint();
         QCOMPARE(emptyPaints, 0);
-        QCOMPARE(f.ids(b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     }
 
     // "OK" on one card and then on the next while the first update waits for the network: each
@@ -297,22 +297,22 @@ private slots:
             QTest::mouseClick(card.FootPanel->findChild<TXiButton *>(), Qt::LeftButton, {},
                               QPoint(17, 15));
         };
-        const QList<QPoint> places = f.places(b.MainList);
+        const QList<QPoint> places = f.places(b.mainCards());
         proxy.hold(true);
-        press(*b.MainList[0]);
+        press(*b.mainCards()[0]);
         QTRY_VERIFY(b.model().sending());
-        QCOMPARE(f.places(b.MainList), places); // nothing moved
-        QCOMPARE(b.MainList[0]->FootPanel->caption(), u"Skickar…"_s);
-        QVERIFY(!b.MainList[0]->FootPanel->findChild<TXiButton *>()->isEnabled());
+        QCOMPARE(f.places(b.mainCards()), places); // nothing moved
+        QCOMPARE(b.mainCards()[0]->FootPanel->caption(), u"Skickar…"_s);
+        QVERIFY(!b.mainCards()[0]->FootPanel->findChild<TXiButton *>()->isEnabled());
         // For whoever looks at it: the card on its way to the table.
         const QString shots = QStringLiteral(QT_TESTCASE_BUILDDIR "/boardshots");
         QDir().mkpath(shots);
         QVERIFY(b.grab(QRect(0, 0, 480, 330)).save(shots + u"/board-sending.png"_s));
-        press(*b.MainList[1]);
-        QTRY_VERIFY(!b.ti_ReArrange.isActive());
+        press(*b.mainCards()[1]);
+        QTRY_VERIFY(!part<QTimer>(b, "ti_ReArrange")->isActive());
         proxy.hold(false);
         QVERIFY(settle(b));
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"3"_s});
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"3"_s});
         QVERIFY(f.reports.isEmpty());
         QSqlQuery q(f.posDb.handle());
         QVERIFY(q.exec(u"SELECT ID FROM Tavlix WHERE Status = 1 ORDER BY ID"_s));
@@ -334,7 +334,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             f.add();
         TF_Mainform &b = f.start(QSize(1200, 800));
-        QCOMPARE(b.MainList.size(), size_t(5));
+        QCOMPARE(b.mainCards().size(), size_t(5));
         b.refresh().link().database().setDeadlineMs(3000); // the driver's own limit: 2 seconds
         TDatabase locker;
         m_pg->connect(locker);
@@ -354,9 +354,9 @@ private slots:
         while (locked.elapsed() < lockMs) {
             cycle(b);
             ++cycles;
-            QCOMPARE(b.MainList.size(), size_t(5));
+            QCOMPARE(b.mainCards().size(), size_t(5));
             QVERIFY(f.reports.isEmpty());
-            QVERIFY(b.pa_Status->caption() != u"Databas kontakt OK"_s);
+            QVERIFY(part<TPanel>(b, "pa_Status")->caption() != u"Databas kontakt OK"_s);
             QVERIFY(!b.refresh().link().database().lostCallRunning());
             threadsMost = std::max(threadsMost, threadCount());
             QVERIFY(lock.exec(u"SELECT count(*) FROM pg_stat_activity WHERE backend_type = "
@@ -372,8 +372,8 @@ private slots:
 
         f.add();
         cycle(b);
-        QCOMPARE(b.MainList.size(), size_t(6));
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(b.mainCards().size(), size_t(6));
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QVERIFY(f.reports.isEmpty());
     }
 

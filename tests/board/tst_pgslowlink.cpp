@@ -54,7 +54,7 @@ public:
 
     const CardList &cards() const
     {
-        return m_tab == Tab::Main ? m_board.MainList : m_board.ReadyList;
+        return m_tab == Tab::Main ? m_board.mainCards() : m_board.readyCards();
     }
 
     // Cards that still wait for their pictures.
@@ -161,7 +161,7 @@ private slots:
         if (tab == 0)
             b.refresh().link().ConnectAtStart();
         else
-            b.PageControl1->setCurrentIndex(1);
+            part<PageColumn>(b, "PageControl1")->setCurrentIndex(1);
         QVERIFY(settle(b, 300000));
         qInfo("%d tickets of %lld bytes: placed after %lld ms, first picture after %lld ms",
               tickets, qint64(picture.size()), watch.placedAfter, watch.firstPictureAfter);
@@ -181,7 +181,7 @@ private slots:
             QVERIFY(record->ImageBox);
         QVERIFY2(!reconnected(watch.statuses), qPrintable(watch.statuses.join(u", ")));
         QCOMPARE(watch.falseContacts, 0);
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QCOMPARE(watch.lastIdPastMissing, 0);
         if (tickets > 1)
             QVERIFY2(watch.statuses.contains(RefreshCycle::readingText(1, tickets)),
@@ -212,20 +212,20 @@ private slots:
         b.refresh().link().ConnectAtStart();
         QVERIFY(settle(b, 120000));
         QCOMPARE(watch.arrivals, (QList<int> {1, 2}));
-        QCOMPARE(b.MainList.size(), size_t(6));
+        QCOMPARE(b.mainCards().size(), size_t(6));
         QCOMPARE(b.lastId(), 2);
-        QVERIFY(b.pa_Status->caption() != u"Databas kontakt OK"_s);
+        QVERIFY(part<TPanel>(b, "pa_Status")->caption() != u"Databas kontakt OK"_s);
 
         for (int i = 0; i < 5 && watch.waiting() > 0; ++i)
             cycle(b);
         QVERIFY(settle(b, 120000));
         QCOMPARE(watch.waiting(), 0);
-        QCOMPARE(f.ids(b.MainList),
+        QCOMPARE(f.ids(b.mainCards()),
                  (QList<QString> {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}));
         QCOMPARE(watch.arrivals, (QList<int> {1, 2, 3, 4, 5, 6}));
         QCOMPARE(watch.lastIdPastMissing, 0);
         QCOMPARE(b.lastId(), 6);
-        QCOMPARE(b.pa_Status->caption(), u"Databas kontakt OK"_s);
+        QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QCOMPARE(f.reports, QStringList());
     }
 
@@ -243,7 +243,7 @@ private:
         b.show();
         if (!QTest::qWaitForWindowExposed(&b))
             qWarning("board not exposed");
-        if (b.PageControl1->currentIndex() != 0)
+        if (part<PageColumn>(b, "PageControl1")->currentIndex() != 0)
             qWarning("the board opened on another tab");
         return b;
     }

@@ -66,43 +66,43 @@ private slots:
         const std::unique_ptr<TF_Mainform> other = secondBoard();
         TF_Mainform &b = *other;
         const QList<QString> all {u"1"_s, u"2"_s, u"3"_s, u"4"_s};
-        QCOMPARE(f.ids(b.MainList), all);
+        QCOMPARE(f.ids(b.mainCards()), all);
 
         // Finished on A: it leaves B at its next cycle, and the gap closes there too.
-        const QList<QPoint> places = f.places(b.MainList);
-        press(*a.MainList[1]);
+        const QList<QPoint> places = f.places(b.mainCards());
+        press(*a.mainCards()[1]);
         QVERIFY(settle(a));
-        QCOMPARE(f.ids(a.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.ids(a.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
         cycle(b);
-        QCOMPARE(idsOnce(f, b.MainList), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
-        QCOMPARE(f.places(b.MainList), places.mid(0, 3));
+        QCOMPARE(idsOnce(f, b.mainCards()), (QList<QString> {u"1"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(f.places(b.mainCards()), places.mid(0, 3));
 
         // Set done in the table by other means: it leaves both.
         setStatus(f.posDb, 3, 1);
         cycle(a);
         cycle(b);
-        QCOMPARE(idsOnce(f, a.MainList), (QList<QString> {u"1"_s, u"4"_s}));
-        QCOMPARE(idsOnce(f, b.MainList), (QList<QString> {u"1"_s, u"4"_s}));
+        QCOMPARE(idsOnce(f, a.mainCards()), (QList<QString> {u"1"_s, u"4"_s}));
+        QCOMPARE(idsOnce(f, b.mainCards()), (QList<QString> {u"1"_s, u"4"_s}));
 
         // Brought back on B from its "Klara": it comes back on A, once, with its stored age.
         showTab(b, 1);
-        const int found = TF_Mainform::FindCard(b.ReadyList, 2);
+        const int found = TF_Mainform::FindCard(b.readyCards(), 2);
         QVERIFY(found >= 0);
-        press(*b.ReadyList[size_t(found)]);
+        press(*b.readyCards()[size_t(found)]);
         QVERIFY(settle(b));
-        QCOMPARE(idsOnce(f, b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"4"_s}));
+        QCOMPARE(idsOnce(f, b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"4"_s}));
         cycle(a);
-        QCOMPARE(idsOnce(f, a.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
+        QCOMPARE(idsOnce(f, a.mainCards()), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
         cycle(a);
         cycle(b);
-        QCOMPARE(idsOnce(f, a.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
-        QCOMPARE(idsOnce(f, b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"4"_s}));
+        QCOMPARE(idsOnce(f, a.mainCards()), (QList<QString> {u"1"_s, u"4"_s, u"2"_s}));
+        QCOMPARE(idsOnce(f, b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"4"_s}));
         // A new ticket reaches both, once.
         f.add();
         cycle(a);
         cycle(b);
-        QCOMPARE(idsOnce(f, a.MainList), (QList<QString> {u"1"_s, u"4"_s, u"2"_s, u"5"_s}));
-        QCOMPARE(idsOnce(f, b.MainList), (QList<QString> {u"1"_s, u"2"_s, u"4"_s, u"5"_s}));
+        QCOMPARE(idsOnce(f, a.mainCards()), (QList<QString> {u"1"_s, u"4"_s, u"2"_s, u"5"_s}));
+        QCOMPARE(idsOnce(f, b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"4"_s, u"5"_s}));
     }
 
     // A long history of done tickets: "Klara" reads the latest KLARAANTAL among the last numbers
@@ -130,9 +130,9 @@ private slots:
         const int before = b.refresh().link().database().statementsSent();
         showTab(b, 1);
         const int shown = std::min(done, 50);
-        QCOMPARE(b.ReadyList.size(), size_t(shown));
-        QCOMPARE(b.ReadyList.front()->Id, QString::number(done - shown + 1));
-        QCOMPARE(b.ReadyList.back()->Id, QString::number(done));
+        QCOMPARE(b.readyCards().size(), size_t(shown));
+        QCOMPARE(b.readyCards().front()->Id, QString::number(done - shown + 1));
+        QCOMPARE(b.readyCards().back()->Id, QString::number(done));
         const QStringList sent = f.statementsLogged();
         if (done > 500)
             QVERIFY(sent.contains(u"And ID > %1"_s.arg(done - 500)));
@@ -148,11 +148,11 @@ private slots:
         QCOMPARE(sent.value(rows + 3), piece.arg(done));
         QCOMPARE(sent.last(), piece.arg(done - shown + 1));
         // The newest card stands in the view.
-        QWidget *view = b.sb_Ready->viewport();
-        const QRect newest(b.ReadyList.back()->Panel->mapTo(view, QPoint(0, 0)),
-                           b.ReadyList.back()->Panel->size());
+        QWidget *view = part<CardArea>(b, "sb_Ready")->viewport();
+        const QRect newest(b.readyCards().back()->Panel->mapTo(view, QPoint(0, 0)),
+                           b.readyCards().back()->Panel->size());
         QVERIFY(view->rect().contains(newest));
-        QVERIFY(b.ReadyList.back()->Panel->isVisible());
+        QVERIFY(b.readyCards().back()->Panel->isVisible());
     }
 
     // The ticket this board finished last is the one in view, wherever it stands on the tab.
@@ -165,19 +165,20 @@ private slots:
         for (int i = 0; i < 40; ++i)
             f.add(300, 1, 60);
         TF_Mainform &b = f.start(boardSize);
-        QCOMPARE(f.ids(b.MainList), QList<QString> {u"20"_s});
-        press(*b.MainList[0]);
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"20"_s});
+        press(*b.mainCards()[0]);
         QVERIFY(settle(b));
         showTab(b, 1);
-        QCOMPARE(b.ReadyList.size(), size_t(60));
-        const TBoxInfo &mine = *b.ReadyList[size_t(TF_Mainform::FindCard(b.ReadyList, 20))];
-        QWidget *view = b.sb_Ready->viewport();
+        QCOMPARE(b.readyCards().size(), size_t(60));
+        const TBoxInfo &mine = *b.readyCards()[size_t(TF_Mainform::FindCard(b.readyCards(), 20))];
+        QWidget *view = part<CardArea>(b, "sb_Ready")->viewport();
         QVERIFY(view->rect().contains(
             QRect(mine.Panel->mapTo(view, QPoint(0, 0)), mine.Panel->size())));
         QVERIFY(mine.Panel->isVisible());
         // Neither the start nor the end of the tab.
-        QVERIFY(b.sb_Ready->horzPosition() > 0);
-        QVERIFY(b.sb_Ready->horzPosition() < b.sb_Ready->horizontalScrollBar()->maximum());
+        QVERIFY(part<CardArea>(b, "sb_Ready")->horzPosition() > 0);
+        QVERIFY(part<CardArea>(b, "sb_Ready")->horzPosition()
+                < part<CardArea>(b, "sb_Ready")->horizontalScrollBar()->maximum());
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BmpWriter.h"
+#include "BoardParts.h"
 #include "FileHelpers.h"
 #include "KrumelFile.h"
 #include "OdbcFixture.h"
@@ -9,6 +10,7 @@
 #include "board/CardArea.h"
 #include "board/Mainform.h"
 #include "board/PageColumn.h"
+#include "board/TicketCard.h"
 #include "controls/Panel.h"
 #include "controls/XiButton.h"
 #include "db/Database.h"
@@ -36,13 +38,13 @@ inline bool settle(TF_Mainform &b, int timeoutMs = 30000)
 inline void setAge(TF_Mainform &b, size_t position, int seconds)
 {
     b.model().clock().stop();
-    b.model().setAge(b.MainList[position]->Number, seconds);
+    b.model().setAge(b.mainCards()[position]->Number, seconds);
 }
 
 // The settings window, opened by its button once the device names have come.
 inline TF_Installningar *openSettings(TF_Mainform &b)
 {
-    QTest::mouseClick(b.bu_Installningar, Qt::LeftButton, {}, QPoint(20, 17));
+    QTest::mouseClick(part<TXiButton>(b, "bu_Installningar"), Qt::LeftButton, {}, QPoint(20, 17));
     TF_Installningar *w = nullptr;
     QTest::qWaitFor([&w] {
         w = qobject_cast<TF_Installningar *>(QApplication::activeModalWidget());
@@ -61,7 +63,7 @@ inline void cycle(TF_Mainform &b)
 // The cook selects a tab, and its cards stand.
 inline void showTab(TF_Mainform &b, int index)
 {
-    b.PageControl1->setCurrentIndex(index);
+    part<PageColumn>(b, "PageControl1")->setCurrentIndex(index);
     settle(b);
 }
 
@@ -163,7 +165,9 @@ struct BoardFixture
     // The lines of the board's recent statements.
     QStringList statementsLogged() const
     {
-        return board->refresh().link().database()
+        return board->refresh()
+            .link()
+            .database()
             .recentStatements()
             .join(u'\n')
             .split(QStringLiteral("\r\n"))

@@ -1,0 +1,7 @@
+#include "TicketCard.h"
+
+TicketCard::TicketCard(int number, QWidget *parent)
+    : TPanel(parent)
+    , m_number(number)
+{
+}
