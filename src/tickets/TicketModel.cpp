@@ -344,6 +344,7 @@ struct TicketModel::Piece
 {
     Tab tab;
     int number = 0;
+    int length = S::pieceBytes; // asked for each time; a shorter piece is the last
     QByteArray bytes;
     bool whole = false;
     TicketPicture::Result picture;
@@ -382,6 +383,7 @@ void TicketModel::readNextPicture()
         auto piece = std::make_shared<Piece>();
         piece->tab = m_picturesTab;
         piece->number = number;
+        piece->length = m_database.isSqlite() ? S::sqlitePieceBytes : S::pieceBytes;
         return readPiece(piece);
     }
     m_cutOff[int(m_picturesTab)] = false;
@@ -391,8 +393,8 @@ void TicketModel::readNextPicture()
 
 void TicketModel::readPiece(std::shared_ptr<Piece> piece)
 {
-    const QString sql =
-        m_database.sqlText(S::selectPicturePiece(piece->number, piece->bytes.size()));
+    const QString sql = m_database.sqlText(
+        S::selectPicturePiece(piece->number, piece->bytes.size(), piece->length));
     m_database.noteStatement(sql);
     const int timeout = m_database.driverTimeoutSeconds();
     m_database.submit(
@@ -403,7 +405,7 @@ void TicketModel::readPiece(std::shared_ptr<Piece> piece)
             const QByteArray part =
                 rows.rows.empty() ? QByteArray() : rows.bytes(0, QStringLiteral("Del"));
             piece->bytes.append(part);
-            if (part.size() >= S::pieceBytes)
+            if (part.size() >= piece->length)
                 return;
             piece->whole = true;
             piece->picture = TicketPicture::load(piece->bytes);

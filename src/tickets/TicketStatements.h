@@ -19,6 +19,10 @@ namespace TicketStatements {
 // carries more than a bounded piece however slow the link.
 constexpr int headBytes = 26;
 constexpr int pieceBytes = 256 * 1024;
+// The SQLite driver hands a piece over as the text of an SQL literal, which Qt's ODBC driver
+// reads a few hundred characters at a time, each step converting the whole piece again: there a
+// piece of 256 KiB takes a second, one of 4 KiB a millisecond.
+constexpr int sqlitePieceBytes = 4 * 1024;
 QStringList selectPicturePiece(int number, qint64 start, int length = pieceBytes);
 
 QStringList countOpen(const QString &namn);

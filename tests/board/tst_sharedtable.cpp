@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+namespace S = TicketStatements;
 
 namespace {
 
@@ -123,7 +124,7 @@ private slots:
             QVERIFY(f.posDb.handle().transaction());
             for (int i = 0; i < done; ++i)
                 f.pos->insertTicket(f.kitchen, 1, 100 + i, QDateTime::currentDateTime(),
-                                    BoardFixture::picture(300));
+                                    BoardFixture::picture(40)); // one piece each
             QVERIFY(f.posDb.handle().commit());
         }
         TF_Mainform &b = f.start(boardSize);
@@ -144,9 +145,10 @@ private slots:
         QVERIFY(rows >= 0);
         QCOMPARE(sent.value(rows + 1), u"And ID > %1"_s.arg(done - shown));
         QCOMPARE(b.refresh().link().database().statementsSent() - before, 3 + shown);
-        const QString piece = u"Select Substring(Bong, 1, 262144) Del from Tavlix where ID = %1"_s;
-        QCOMPARE(sent.value(rows + 3), piece.arg(done));
-        QCOMPARE(sent.last(), piece.arg(done - shown + 1));
+        const QString first = u"Select Substring(Bong, 1, %1) Del from Tavlix where ID = %2"_s.arg(
+            S::sqlitePieceBytes);
+        QCOMPARE(sent.value(rows + 3), first.arg(done));
+        QCOMPARE(sent.last(), first.arg(done - shown + 1));
         // The newest card stands in the view.
         QWidget *view = part<CardArea>(b, "sb_Ready")->viewport();
         const QRect newest(b.readyCards().back()->Panel->mapTo(view, QPoint(0, 0)),
