@@ -105,7 +105,7 @@ struct Bench
     OdbcFixture &odbc = OdbcFixture::instance();
     QString dsn;
     QTemporaryDir install;
-    TDatabase db;
+    BlockingDatabase db;
     std::unique_ptr<PosDatabase> pos;
     std::unique_ptr<TF_Mainform> board;
     int device = 0;

@@ -16,7 +16,7 @@ namespace {
 
 } // namespace
 
-PosDatabase::PosDatabase(TDatabase &db)
+PosDatabase::PosDatabase(BlockingDatabase &db)
     : m_db(db)
 {
 }

@@ -6,14 +6,14 @@
 
 #include <optional>
 
-class TDatabase;
+class BlockingDatabase;
 
 // The point-of-sale side of the ticket table: what the simulator writes, the way the point-of-sale
 // system does. Every failure throws TavlixError.
 class PosDatabase
 {
 public:
-    explicit PosDatabase(TDatabase &db);
+    explicit PosDatabase(BlockingDatabase &db);
 
     // Tavlix, FavUt and Foretag, when missing. Tavlix is made without BongChanged, which the
     // board adds itself.
@@ -31,5 +31,5 @@ public:
 private:
     void exec(const QString &sql);
 
-    TDatabase &m_db;
+    BlockingDatabase &m_db;
 };

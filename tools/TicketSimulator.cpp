@@ -18,7 +18,7 @@ namespace {
 
 struct Feed
 {
-    TDatabase db;
+    BlockingDatabase db;
     PosDatabase *pos = nullptr;
     QStringList devices;
     QString onlyDevice;

@@ -19,12 +19,12 @@ class QObject;
 // QODBC driver. No login dialog is ever shown; every failure throws TavlixError with the
 // driver's message. The connection lives on a thread of its own (DatabaseThread). The window
 // submits its work there and is answered by a queued call, never waiting itself; tools and tests
-// may also wait (call). A call whose thread shows no activity for the deadline fails like a lost
-// connection, and the next open starts on a fresh thread; a call that keeps moving is waited for.
-// The driver is given a login and a query timeout below the deadline, so that a call the server
-// holds ends by itself before it is given up, and at most one call given up on runs at any time.
-// Everything but the jobs themselves runs on the thread that made this object, which needs an
-// event loop for the deadlines of submitted calls.
+// may also wait, through BlockingDatabase. A call whose thread shows no activity for the deadline
+// fails like a lost connection, and the next open starts on a fresh thread; a call that keeps
+// moving is waited for. The driver is given a login and a query timeout below the deadline, so that
+// a call the server holds ends by itself before it is given up, and at most one call given up on
+// runs at any time. Everything but the jobs themselves runs on the thread that made this object,
+// which needs an event loop for the deadlines of submitted calls.
 class TDatabase
 {
 public:
@@ -44,7 +44,6 @@ public:
     QString aliasName() const { return m_alias; }
     QString userName() const { return m_user; }
     QString password() const { return m_password; }
-    void open();
     // Opened, as the answers tell: set by a successful open's answer, cleared by close(), a call
     // given up on, or the end of this object. The connection itself is never read for it, as a
     // job may be using it on its thread; a job there may check t.database().isOpen().
@@ -81,10 +80,6 @@ public:
     void setDeadlineMs(int milliseconds) { m_deadlineMs = milliseconds; }
     // The whole seconds the driver lets a statement or a login take: below the deadline.
     int driverTimeoutSeconds() const;
-    // Runs job on the connection's thread and waits for it while the thread keeps moving, giving
-    // up after the deadline of silence (throws TavlixError, or what the job throws). Not for the
-    // window's thread.
-    void call(DatabaseThread::Job job);
     // Queues job on the connection's thread; done runs on context's thread, exactly once, with
     // what the job threw (null for success), or with a TavlixError once the thread it runs or
     // waits on has shown no activity for the deadline, or when this object ends. Nothing runs when
@@ -100,10 +95,6 @@ public:
     static QString lostCallText();
     // The text sent for a statement's lines, in this engine's words for SQL Server's.
     QString sqlText(const QStringList &lines) const;
-
-    // The connection itself, for tools and tests that run statements of their own. Valid only
-    // while no job of this object runs or waits: the connection belongs to its thread.
-    QSqlDatabase &handle();
 
     // Statements sent on this connection since it was created (for benchmarks and tests).
     // The record is shared with the jobs that send statements on the connection's thread.
@@ -122,6 +113,16 @@ public:
     QStringList recentStatements() const { return m_statements->recent(); }
     void noteStatement(const QString &sql) { m_statements->note(sql); }
     std::shared_ptr<SentStatements> sentStatements() const { return m_statements; }
+
+protected:
+    // The calls that wait, for BlockingDatabase alone: the board never waits for the database.
+    void open();
+    // Runs job on the connection's thread and waits for it while the thread keeps moving, giving
+    // up after the deadline of silence (throws TavlixError, or what the job throws).
+    void call(DatabaseThread::Job job);
+    // The connection itself. Valid only while no job of this object runs or waits: the
+    // connection belongs to its thread.
+    QSqlDatabase &handle();
 
 private:
     struct Pending;
@@ -150,4 +151,14 @@ private:
     // object has ended.
     std::shared_ptr<OpenState> m_openState;
     std::shared_ptr<SentStatements> m_statements = std::make_shared<SentStatements>();
+};
+
+// The same connection for the tools and the tests, which may wait for the database: a blocking
+// open, a blocking call, and the connection itself between calls. Never for the window's thread.
+class BlockingDatabase : public TDatabase
+{
+public:
+    using TDatabase::call;
+    using TDatabase::handle;
+    using TDatabase::open;
 };

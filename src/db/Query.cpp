@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-TQuery::TQuery(TDatabase &database)
+TQuery::TQuery(BlockingDatabase &database)
     : m_database(database)
 {
 }

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-class TDatabase;
+class BlockingDatabase;
 
 // A statement object: SQL held as lines, joined by line breaks when sent. Every failure throws
 // TavlixError with the driver's message. The statement runs on the connection's thread; each
@@ -14,7 +14,7 @@ class TDatabase;
 class TQuery
 {
 public:
-    explicit TQuery(TDatabase &database);
+    explicit TQuery(BlockingDatabase &database);
 
     void close();
     void clearSql();
@@ -42,7 +42,7 @@ private:
     QString sentText() const;
     void fetch(quint64 statement);
 
-    TDatabase &m_database;
+    BlockingDatabase &m_database;
     QStringList m_lines;
     quint64 m_statement = 0; // the open statement on the connection's thread; 0 for none
     QSqlRecord m_columns; // the names of the open statement's columns

@@ -21,7 +21,7 @@ namespace {
 
 const QSize boardSize(1200, 800);
 
-QVariantList row(TDatabase &db, int id)
+QVariantList row(BlockingDatabase &db, int id)
 {
     QSqlQuery q(db.handle());
     q.exec(u"SELECT Status, Sekunder FROM Tavlix WHERE ID = %1"_s.arg(id));

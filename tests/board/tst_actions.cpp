@@ -56,7 +56,7 @@ TF_Mainform &showDone(BoardFixture &f, int count)
     return b;
 }
 
-QVariantList row(TDatabase &db, int id)
+QVariantList row(BlockingDatabase &db, int id)
 {
     QSqlQuery q(db.handle());
     q.exec(u"SELECT Status, Sekunder FROM Tavlix WHERE ID = %1"_s.arg(id));

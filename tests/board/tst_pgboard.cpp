@@ -34,7 +34,7 @@ void press(const TBoxInfo &record)
                       QPoint(17, 15));
 }
 
-QVariantList row(TDatabase &db, int id)
+QVariantList row(BlockingDatabase &db, int id)
 {
     QSqlQuery q(db.handle());
     q.exec(u"SELECT Status, Sekunder FROM Tavlix WHERE ID = %1"_s.arg(id));
@@ -42,7 +42,7 @@ QVariantList row(TDatabase &db, int id)
     return {q.value(0).toInt(), q.value(1).toInt()};
 }
 
-QString columnType(TDatabase &db, const QString &column)
+QString columnType(BlockingDatabase &db, const QString &column)
 {
     QSqlQuery q(db.handle());
     q.exec(u"SELECT data_type FROM information_schema.columns "
@@ -212,8 +212,8 @@ private slots:
         const auto f = board(proxy);
         f->add();
         TF_Mainform &b = f->start(boardSize);
-        TDatabase tillA;
-        TDatabase tillB;
+        BlockingDatabase tillA;
+        BlockingDatabase tillB;
         m_pg->connect(tillA);
         m_pg->connect(tillB);
         QVERIFY(tillA.handle().transaction());
@@ -265,7 +265,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, password);
         {
-            TDatabase owner;
+            BlockingDatabase owner;
             m_pg->connect(owner);
             QSqlQuery q(owner.handle());
             const QString role = u'"' + QString(user).replace(u'"', u"\"\""_s) + u'"';
@@ -275,7 +275,7 @@ private slots:
                      qPrintable(q.lastError().text()));
         }
 
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_pg->dataSource());
         db.setParams(user, password);
         try {
@@ -291,7 +291,7 @@ private slots:
 
         for (const QString &wrong :
              {password + u'x', password.left(password.size() - 1), u"x"_s + password}) {
-            TDatabase other;
+            BlockingDatabase other;
             other.setAliasName(m_pg->dataSource());
             other.setParams(user, wrong);
             QVERIFY_THROWS_EXCEPTION(TavlixError, other.open());
@@ -304,7 +304,7 @@ private slots:
     void leastPrivilegeLogin()
     {
         {
-            TDatabase owner;
+            BlockingDatabase owner;
             m_pg->connect(owner);
             QSqlQuery q(owner.handle());
             for (const QString &sql :
@@ -340,7 +340,7 @@ private slots:
         PgFixture ssl;
         QVERIFY2(ssl.setUp(true), qPrintable(ssl.error()));
         {
-            TDatabase plain;
+            BlockingDatabase plain;
             plain.setAliasName(ssl.addPlainDataSource(u"PgPlain"_s));
             plain.setParams(QString::fromLatin1(PgFixture::user),
                             QString::fromLatin1(PgFixture::password));

@@ -74,7 +74,7 @@ private slots:
                        QString::fromLatin1(PgFixture::user),
                        QString::fromLatin1(PgFixture::password));
         // The tills and the checks reach the server straight, not through the faults.
-        TDatabase till;
+        BlockingDatabase till;
         m_pg->connect(till);
         std::map<QString, Row> expected;
         int inserted = 0;

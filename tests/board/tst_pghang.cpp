@@ -101,7 +101,7 @@ private slots:
     void hungCallFailsAtItsDeadline()
     {
         TcpProxy proxy(m_pg->port());
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_pg->addDataSource(u"PgHung"_s, proxy.port()));
         db.setParams(QString::fromLatin1(PgFixture::user),
                      QString::fromLatin1(PgFixture::password));
@@ -155,7 +155,7 @@ private slots:
     {
         TcpProxy proxy(m_pg->port());
         proxy.hold(true);
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_pg->addDataSource(u"PgHungConnect"_s, proxy.port()));
         db.setParams(QString::fromLatin1(PgFixture::user),
                      QString::fromLatin1(PgFixture::password));
@@ -336,7 +336,7 @@ private slots:
         TF_Mainform &b = f.start(QSize(1200, 800));
         QCOMPARE(b.mainCards().size(), size_t(5));
         b.refresh().link().database().setDeadlineMs(3000); // the driver's own limit: 2 seconds
-        TDatabase locker;
+        BlockingDatabase locker;
         m_pg->connect(locker);
         const int threadsBefore = threadCount();
         QSqlDatabase lockHandle = locker.handle();

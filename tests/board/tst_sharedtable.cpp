@@ -35,7 +35,7 @@ void press(const TBoxInfo &record)
                       QPoint(17, 15));
 }
 
-void setStatus(TDatabase &db, int id, int status)
+void setStatus(BlockingDatabase &db, int id, int status)
 {
     QSqlQuery q(db.handle());
     QVERIFY(q.exec(u"UPDATE Tavlix SET Status = %1 WHERE ID = %2"_s.arg(status).arg(id)));

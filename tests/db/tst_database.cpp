@@ -20,7 +20,7 @@ namespace {
 
 bool opens(const QString &dsn)
 {
-    TDatabase db;
+    BlockingDatabase db;
     db.setAliasName(dsn);
     try {
         db.open();
@@ -50,7 +50,7 @@ private slots:
 
     void openByDataSourceName()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(QStringLiteral("Kassa"));
         db.setParams(QStringLiteral("SA"), QStringLiteral("pw;x}"));
         db.open();
@@ -83,7 +83,7 @@ private slots:
 
     void nothingFollowsAConnectToSqlite()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(QStringLiteral("Kassa"));
         db.open();
         QCOMPARE(db.recentStatements(), QStringList());
@@ -111,7 +111,7 @@ private slots:
         QFETCH(QString, dsn);
         QFETCH(QString, fragment);
         const QStringList filesBefore = QDir::current().entryList(QDir::Files);
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(dsn);
         try {
             db.open();
@@ -124,7 +124,7 @@ private slots:
 
     void statementObject()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(QStringLiteral("Kassa"));
         db.open();
         PosDatabase pos(db);
@@ -175,7 +175,7 @@ private slots:
     // SQLite does not know VarBinary(Max); the access layer maps it, and only it.
     void varBinaryMaxOnSqlite()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(QStringLiteral("Kassa"));
         db.open();
         PosDatabase(db).createSchema();
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(text.contains("UID"));
         QVERIFY(text.contains("[Kassa]")); // the other data sources stay
         // A later open uses it.
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(QStringLiteral("Repair"));
         db.open();
     }
@@ -350,7 +350,7 @@ private slots:
         bool answered = false;
         {
             FilePermissionsApply asAnyUser; // the connection's thread starts with these rights
-            TDatabase db;
+            BlockingDatabase db;
             db.setAliasName(dsn);
             TDatabase::OpenOptions options;
             options.repairDataSource = true;

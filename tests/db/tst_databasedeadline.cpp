@@ -126,7 +126,7 @@ private slots:
     {
         QFETCH(QString, work);
         QFETCH(bool, waiting);
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_dsn);
         db.open();
         db.setDeadlineMs(deadlineMs);
@@ -168,7 +168,7 @@ private slots:
     // new open, on a fresh thread, and a job after it work.
     void jobBehindAHungCloseFails()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_dsn);
         db.open();
         db.setDeadlineMs(deadlineMs);
@@ -233,7 +233,7 @@ private slots:
             worker.wait();
         });
         Gate gate;
-        auto db = std::make_unique<TDatabase>();
+        auto db = std::make_unique<BlockingDatabase>();
         db->setAliasName(m_dsn);
         db->open();
         db->setDeadlineMs(deadlineMs);
@@ -266,7 +266,7 @@ private slots:
     // waiting behind it both hear of it, as queued answers, and the one waiting never begins.
     void endAnswersWhatIsPending()
     {
-        auto db = std::make_unique<TDatabase>();
+        auto db = std::make_unique<BlockingDatabase>();
         db->setAliasName(m_dsn);
         db->open();
         db->setDeadlineMs(deadlineMs);
@@ -303,7 +303,7 @@ private slots:
     // job there to find, not read from the caller's thread.
     void isOpenFollowsAnswers()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(m_dsn);
         db.setDeadlineMs(deadlineMs);
         QObject context;

@@ -28,7 +28,7 @@ private:
     XSession m_x;
     std::unique_ptr<QTemporaryDir> m_install;
     QString m_dsn;
-    std::unique_ptr<TDatabase> m_db;
+    std::unique_ptr<BlockingDatabase> m_db;
     std::unique_ptr<PosDatabase> m_pos;
     QProcess m_board;
     QRandomGenerator m_random {5};
@@ -44,7 +44,7 @@ private:
         if (withKrumel)
             writeBytes(path(u"krumel.ini"_s), "[DATABAS]\r\nALIAS=" + m_dsn.toLatin1() + "\r\n");
         if (reachable) {
-            m_db = std::make_unique<TDatabase>();
+            m_db = std::make_unique<BlockingDatabase>();
             m_db->setAliasName(m_dsn);
             m_db->open();
             m_pos = std::make_unique<PosDatabase>(*m_db);

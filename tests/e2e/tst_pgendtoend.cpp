@@ -36,7 +36,7 @@ private:
     std::unique_ptr<PgFixture> m_pg;
     std::unique_ptr<TcpProxy> m_proxy;
     std::unique_ptr<QTemporaryDir> m_install;
-    std::unique_ptr<TDatabase> m_db;
+    std::unique_ptr<BlockingDatabase> m_db;
     std::unique_ptr<PosDatabase> m_pos;
     QProcess m_board;
     QRandomGenerator m_random {7};
@@ -58,7 +58,7 @@ private:
                    "[DATABAS]\r\nALIAS=" + dsn.toLatin1() + "\r\nANVNAMN="
                        + QByteArray(PgFixture::user) + "\r\nLOSEN=" + losen.toLatin1() + "\r\n");
         writeBytes(path(u"SPISKO.INI"_s), "[SKARM]\r\nUPDATE=1\r\n");
-        m_db = std::make_unique<TDatabase>();
+        m_db = std::make_unique<BlockingDatabase>();
         m_pg->connect(*m_db);
         m_pos = std::make_unique<PosDatabase>(*m_db);
     }
@@ -159,7 +159,7 @@ private slots:
         QVERIFY2(XSession::waitFor([&] { return reconnecting(m_x.screenshot()); }, 8000),
                  "the board did not notice the server going away");
         QVERIFY2(m_pg->start(), qPrintable(m_pg->error()));
-        m_db = std::make_unique<TDatabase>();
+        m_db = std::make_unique<BlockingDatabase>();
         m_pg->connect(*m_db);
         m_pos = std::make_unique<PosDatabase>(*m_db);
         ticket(0); // green

@@ -75,7 +75,7 @@ struct BoardFixture
     // The driver does not create a missing file, so OdbcFixture::setAway takes the database away.
     const QString dsn = odbc.addDataSource(odbc.uniqueName(QStringLiteral("Board")));
     QTemporaryDir install;
-    TDatabase posDb;
+    BlockingDatabase posDb;
     std::unique_ptr<PosDatabase> pos;
     int kitchen = 0;
     std::unique_ptr<TF_Mainform> board;

@@ -102,7 +102,7 @@ public:
             return false;
         m_dsn = addDataSource(QStringLiteral("PgKassa"));
         try {
-            TDatabase db;
+            BlockingDatabase db;
             connect(db);
             PosDatabase(db).createSchema();
         } catch (const TavlixError &e) {
@@ -137,7 +137,7 @@ public:
     }
 
     // Opens db on the data source straight on the server, as the cluster's owner.
-    void connect(TDatabase &db) const
+    void connect(BlockingDatabase &db) const
     {
         db.setAliasName(m_dsn);
         db.setParams(QString::fromLatin1(user), QString::fromLatin1(password));
@@ -147,7 +147,7 @@ public:
     // Drops the tables and makes them anew, as the point-of-sale side does (throws TavlixError).
     void resetTables()
     {
-        TDatabase db;
+        BlockingDatabase db;
         connect(db);
         QSqlQuery q(db.handle());
         if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS Tavlix, FavUt, Foretag")))

@@ -2,13 +2,13 @@
 #include "OdbcFixture.h"
 #include "PosDatabase.h"
 #include "Unprivileged.h"
-#include "tickets/DatabaseLink.h"
-#include "tickets/RefreshCycle.h"
 #include "db/DataSourceRepair.h"
 #include "db/Query.h"
 #include "pos/ErrorReport.h"
 #include "pos/InstallDir.h"
 #include "pos/Scramble.h"
+#include "tickets/DatabaseLink.h"
+#include "tickets/RefreshCycle.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -48,7 +48,7 @@ struct LinkFixture
         odbc.addDataSource(dsn);
         writeBytes(odbc.databaseFile(dsn), {}); // an empty file is an empty database
         {
-            TDatabase db;
+            BlockingDatabase db;
             db.setAliasName(dsn);
             db.open();
             PosDatabase(db).createSchema();
@@ -106,7 +106,7 @@ struct LinkFixture
 
     bool hasColumn()
     {
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(dsn);
         db.open();
         TQuery q(db);
@@ -370,7 +370,7 @@ private slots:
     {
         LinkFixture f;
         {
-            TDatabase db;
+            BlockingDatabase db;
             db.setAliasName(f.dsn);
             db.open();
             TQuery drop(db);

@@ -5,11 +5,11 @@
 #include "OdbcFixture.h"
 #include "PgFixture.h"
 #include "PosDatabase.h"
+#include "db/Database.h"
+#include "pos/InstallDir.h"
 #include "tickets/RefreshCycle.h"
 #include "tickets/TicketModel.h"
 #include "tickets/TicketStatements.h"
-#include "db/Database.h"
-#include "pos/InstallDir.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -204,7 +204,7 @@ private:
         setInstallDirOverride(m_install.path());
         writeBytes(m_install.filePath(u"krumel.ini"_s), krumelBytes(dsn, user, password));
         QFile::remove(m_install.filePath(u"tavlix.log"_s));
-        m_posDb = std::make_unique<TDatabase>();
+        m_posDb = std::make_unique<BlockingDatabase>();
         m_posDb->setAliasName(dsn);
         m_posDb->setParams(user, password);
         m_posDb->open();
@@ -239,7 +239,7 @@ private:
     std::unique_ptr<PgFixture> m_pg;
     bool m_pgReady = false;
     QTemporaryDir m_install;
-    std::unique_ptr<TDatabase> m_posDb;
+    std::unique_ptr<BlockingDatabase> m_posDb;
     std::unique_ptr<PosDatabase> m_pos;
     int m_kitchen = 0;
     std::unique_ptr<RefreshCycle> m_cycle;

@@ -1,9 +1,9 @@
 #include "OdbcFixture.h"
 #include "PgFixture.h"
 #include "PosDatabase.h"
-#include "tickets/TicketStatements.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "tickets/TicketStatements.h"
 
 #include <QTest>
 
@@ -120,7 +120,7 @@ private slots:
     void againstDatabase()
     {
         QFETCH(bool, postgres);
-        TDatabase db;
+        BlockingDatabase db;
         if (postgres) {
             if (const QString why = PgFixture::missing(); !why.isEmpty())
                 QSKIP(qPrintable(why));

@@ -87,7 +87,7 @@ private slots:
         QString dsn;
         if (source.endsWith(u"tables"_s) || source.endsWith(u"tickets"_s)) {
             dsn = odbc.addDataSource(odbc.uniqueName(u"Setup"_s), false);
-            TDatabase db;
+            BlockingDatabase db;
             db.setAliasName(dsn);
             db.open();
             PosDatabase pos(db);
@@ -135,7 +135,7 @@ private slots:
         PgFixture pg;
         QVERIFY2(pg.setUp(), qPrintable(pg.error()));
         {
-            TDatabase db;
+            BlockingDatabase db;
             pg.connect(db);
             PosDatabase(db).insertTicket(1, 0, std::nullopt, QDateTime::currentDateTime(),
                                          QByteArray(70000, 'x'));

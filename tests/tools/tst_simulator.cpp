@@ -74,7 +74,7 @@ private slots:
         QVERIFY(sim.waitForFinished(30000));
         QCOMPARE(sim.exitCode(), 0);
 
-        TDatabase db;
+        BlockingDatabase db;
         db.setAliasName(dsn);
         db.open();
         PosDatabase pos(db);
