@@ -37,7 +37,9 @@ bool TF_Mainform::idle() const
 
 void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool replace)
 {
-    // One step: no paint, tick or press runs between the old cards going and the new standing.
+    // One step: no paint, tick or press runs between the old cards going and the new standing, and
+    // every card of the batch stands at once, its picture or a placeholder in it, so the tab needs
+    // no hiding meanwhile.
     const bool main = tab == Tab::Main;
     CardArea *area = main ? sb_Main : sb_Ready;
     CardLayout::Grid &grid = main ? MainGrid : ReadyGrid;
@@ -49,8 +51,6 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
             discardReadyCards();
         }
         grid.clear();
-        if (!batch.empty())
-            area->hide();
     }
     Cursor cursor(tab, layoutSettings(), area->width(), area->cardsHeight(), grid,
                   main ? &m_layoutState : nullptr);
@@ -74,7 +74,6 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
             showSending(tab, ticket.number, true);
     }
     if (replace) {
-        area->show();
         area->updateExtent();
         if (!main && !ReadyList.empty())
             showNewestDone();
