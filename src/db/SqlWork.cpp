@@ -75,6 +75,26 @@ QDateTime toDateTime(const QVariant &v)
     return t;
 }
 
+QDateTime toWallClock(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    // The fields as stored, whatever the board's time zone makes of them: a time inside the hour
+    // that summer time skips is no valid local time, yet a ticket may carry it.
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) {
+        const QDateTime t = v.toDateTime();
+        if (t.date().isValid() && t.time().isValid())
+            return QDateTime(t.date(), t.time(), Qt::UTC);
+    }
+    QString text = v.toString().trimmed();
+    if (text.size() > 10 && text[10] == u' ')
+        text[10] = u'T';
+    const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        throw TavlixError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
+
 QByteArray toBytes(const QVariant &v)
 {
     // The SQLite driver gives a binary value without a declared column type (a piece cut out of

@@ -21,6 +21,8 @@ namespace SqlWork {
 int toInteger(const QVariant &value);
 QString toText(const QVariant &value);
 QDateTime toDateTime(const QVariant &value);
+// A date and time as written, its fields alone, in a QDateTime of Qt::UTC; null for NULL.
+QDateTime toWallClock(const QVariant &value);
 QByteArray toBytes(const QVariant &value);
 int columnIndex(const QSqlRecord &columns, const QString &name); // throws when missing
 
@@ -38,6 +40,10 @@ struct Rows
         return toDateTime(field(row, name));
     }
     QByteArray bytes(size_t row, const QString &name) const { return toBytes(field(row, name)); }
+    QDateTime wallClock(size_t row, const QString &name) const
+    {
+        return toWallClock(field(row, name));
+    }
 };
 
 Rows select(DatabaseThread &thread, const QString &sql, int timeoutSeconds);

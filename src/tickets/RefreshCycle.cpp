@@ -1,8 +1,12 @@
 #include "RefreshCycle.h"
 
 #include "ErrorLog.h"
+#include "TicketStatements.h"
+#include "db/SqlWork.h"
 #include "pos/TavlixError.h"
 
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -52,7 +56,14 @@ RefreshCycle::RefreshCycle(QObject *parent)
         ReloadBongs(thenWait(std::move(then)));
     };
     connect(&m_link, &DatabaseLink::sequenceStarted, &ti_UpdateBongs, &QTimer::stop);
+    // The server's time at each connect, before the build that follows it takes any age.
+    m_serverTime.setInterval(serverTimeIntervalMs);
+    connect(&m_serverTime, &QTimer::timeout, this, &RefreshCycle::readServerTime);
     connect(&m_link, &DatabaseLink::sequenceEnded, this, [this](bool connected) {
+        if (connected) {
+            readServerTime();
+            m_serverTime.start();
+        }
         if (!connected && m_link.isEnding()) {
             ti_UpdateBongs.stop();
             m_state = State::Stopped;
@@ -63,6 +74,35 @@ RefreshCycle::RefreshCycle(QObject *parent)
         if (!m_progressDelay.isActive())
             showProgress();
     });
+}
+
+void RefreshCycle::readServerTime()
+{
+    TDatabase &db = m_link.database();
+    const QString sql = db.sqlText(TicketStatements::serverTime(db.dbmsName()));
+    db.noteStatement(sql);
+    auto read = std::make_shared<QDateTime>();
+    db.submit(
+        [sql, read, timeout = db.driverTimeoutSeconds()](DatabaseThread &t) {
+            *read = SqlWork::select(t, sql, timeout).wallClock(0, QStringLiteral("Nu"));
+        },
+        this,
+        [this, read](std::exception_ptr error) {
+            ServerClock &clock = m_model.serverClock();
+            if (error || !read->isValid()) {
+                if (!clock.anchored() && !std::exchange(m_ownClockLogged, true))
+                    logLine(QStringLiteral("Databasserverns tid kunde inte läsas: tavlans egen "
+                                           "klocka räknar bongarnas ålder"));
+                return;
+            }
+            clock.anchor(*read);
+            const qint64 ahead = clock.ownAheadSeconds();
+            if (std::abs(ahead) > 60 && !std::exchange(m_offsetLogged, true))
+                logLine(QStringLiteral("Tavlans klocka går %1 sekunder %2 databasserverns; "
+                                       "bongarnas ålder räknas efter serverns")
+                            .arg(std::abs(ahead))
+                            .arg(ahead > 0 ? QStringLiteral("före") : QStringLiteral("efter")));
+        });
 }
 
 QString RefreshCycle::readingText(int read, int wanted)

@@ -58,6 +58,9 @@ public:
 
     // How long pictures may be on their way before the status line says so.
     static constexpr int progressDelayMs = 1000;
+    // How often the server's time is read again.
+    static constexpr int serverTimeIntervalMs = 10 * 60 * 1000;
+    void readServerTime();
     static QString readingText(int read, int wanted);
     static QString failingText(int failures);
 
@@ -76,6 +79,9 @@ private:
     DatabaseLink m_link;
     TicketModel m_model;
     QTimer m_progressDelay;
+    QTimer m_serverTime;
+    bool m_ownClockLogged = false; // that the board's own clock counts, once a run
+    bool m_offsetLogged = false; // that the clocks differ, once a run
     State m_state = State::Stopped;
     bool m_repaint = false;
     QString m_status;

@@ -1,5 +1,6 @@
 #include "TicketModel.h"
 
+#include "TicketAge.h"
 #include "TicketStatements.h"
 #include "db/Database.h"
 #include "db/SqlWork.h"
@@ -54,17 +55,15 @@ struct Reader
     {
         if (last == 0)
             return;
-        const QDateTime now = QDateTime::currentDateTime();
         const size_t first = out.size();
         SqlWork::selectEach(thread, noted(lines), timeout, [&](const SqlWork::Rows &rows) {
             const TicketRow row = readTicketRow(rows, 0, open);
             Ticket t;
             t.id = row.id;
             t.number = open ? row.number : row.id.toInt();
-            if (row.sekunder != 0)
-                t.seconds = row.sekunder;
-            else if (row.skapad.isValid())
-                t.seconds = ElapsedSeconds(now, row.skapad);
+            // The age itself is taken when the ticket is handed over, by the server's clock.
+            t.stored = std::max(0, row.sekunder);
+            t.skapad = row.skapad;
             const TicketPicture::Head head = TicketPicture::head(row.head);
             t.size = head.size;
             if (head.problem == TicketPicture::Problem::None) {
@@ -301,6 +300,8 @@ void TicketModel::takeOver(Tab tab, std::vector<Ticket> batch, bool replace)
     }
     QList<int> arrivals;
     for (Ticket &t : batch) {
+        const auto old = before.constFind(t.number);
+        startAge(t, old == before.constEnd() ? nullptr : &list[*old]);
         if (m_actions.contains(t.number) && m_actions[t.number].tab == tab)
             t.sending = true;
         // New to the board: neither shown before nor brought back by its cook.
@@ -321,6 +322,21 @@ void TicketModel::takeOver(Tab tab, std::vector<Ticket> batch, bool replace)
         moveLastId();
     if (!arrivals.isEmpty())
         emit arrived(arrivals);
+}
+
+void TicketModel::startAge(Ticket &t, const Ticket *known) const
+{
+    if (t.stored != 0 || !t.skapad.isValid()) {
+        t.seconds = t.stored;
+        return;
+    }
+    const QDateTime now = m_serverClock.now();
+    // A ticket the board has read before keeps its instant: the repeated autumn hour read anew
+    // after the change would make it an hour younger.
+    t.made = known && known->skapad == t.skapad && known->made.isValid()
+        ? known->made
+        : TicketAge::instantOf(t.skapad, m_serverClock.zone(), now);
+    t.seconds = TicketAge::ageSeconds(t.made, now);
 }
 
 void TicketModel::moveLastId()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardLayout.h"
+#include "ServerClock.h"
 #include "pictures/TicketPicture.h"
 
 #include <QHash>
@@ -22,7 +23,10 @@ struct Ticket
 {
     int number = 0; // the ID as integer, the ticket's identity on the board
     QString id; // the ID as read, written back unchanged
-    int seconds = 0; // its age
+    int seconds = 0; // its age, never below 0
+    int stored = 0; // Sekunder: the age it was finished or sent back with, which wins
+    QDateTime skapad; // Skapad as written: a wall-clock time of the restaurant's zone
+    QDateTime made; // the instant Skapad stands for, once the board has read the ticket
     QImage picture; // compact; null when the picture cannot be shown
     QImage::Format decodedFormat = QImage::Format_Invalid;
     TicketPicture::Problem problem = TicketPicture::Problem::None;
@@ -99,6 +103,8 @@ public:
     // A ticket's age set by hand, as when the clock is put right.
     void setAge(int number, int seconds);
     QTimer &clock() { return m_clock; }
+    // The clock that ages are taken by: the server's.
+    ServerClock &serverClock() { return m_serverClock; }
 
 signals:
     // The tab's tickets were replaced, or batch was appended: every ticket read, in order, those
@@ -143,6 +149,7 @@ private:
     void pieceRead(const std::shared_ptr<Piece> &piece, std::exception_ptr error);
     void endBuild(Then then);
     void moveLastId();
+    void startAge(Ticket &t, const Ticket *known) const;
     void send(const Action &action);
     void sent(const Action &action, std::exception_ptr error);
     void setSending(Tab tab, int number, bool on);
@@ -170,4 +177,5 @@ private:
     bool m_cutOff[2] = {false, false};
     QHash<int, Action> m_actions; // under way, by ticket number
     QTimer m_clock;
+    ServerClock m_serverClock;
 };

@@ -152,6 +152,15 @@ QStringList deviceNames()
     return {QStringLiteral("Select Namn from FavUt order By Namn")};
 }
 
+QStringList serverTime(const QString &dbmsName)
+{
+    if (dbmsName.contains(QStringLiteral("SQLite"), Qt::CaseInsensitive))
+        return {QStringLiteral("Select datetime('now') Nu")};
+    if (dbmsName.contains(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive))
+        return {QStringLiteral("Select now() at time zone 'UTC' Nu")};
+    return {QStringLiteral("Select GetUtcDate() Nu")};
+}
+
 QStringList healthCheck()
 {
     return {QStringLiteral("Select Count(*) from Foretag")};
@@ -178,7 +187,7 @@ template<typename Field> TicketRow readRow(Field field, bool withNumber)
     row.id = SqlWork::toText(field(QStringLiteral("id")));
     row.status = SqlWork::toInteger(field(QStringLiteral("Status")));
     row.sekunder = SqlWork::toInteger(field(QStringLiteral("Sekunder")));
-    row.skapad = SqlWork::toDateTime(field(QStringLiteral("Skapad")));
+    row.skapad = SqlWork::toWallClock(field(QStringLiteral("Skapad")));
     if (withNumber)
         row.number = SqlWork::toInteger(field(QStringLiteral("ID")));
     row.head = SqlWork::toBytes(field(QStringLiteral("Huvud")));

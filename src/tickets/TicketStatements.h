@@ -51,6 +51,9 @@ QStringList markDone(int seconds, const QString &id);
 QStringList reopen(int seconds, const QString &id);
 QStringList deviceNames();
 
+// The server's current time as UTC, in the words of the engine the driver names.
+QStringList serverTime(const QString &dbmsName);
+
 QStringList healthCheck();
 QStringList probeBongChanged();
 QStringList addBongChanged();
@@ -68,7 +71,7 @@ struct TicketRow
     int number = 0; // the ID as integer (open tickets only)
     int status = 0;
     int sekunder = 0; // NULL reads as 0
-    QDateTime skapad;
+    QDateTime skapad; // the wall-clock time as written, its fields alone (SqlWork::toWallClock)
     QByteArray head; // the first bytes of the picture
 };
 
