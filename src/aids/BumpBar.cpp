@@ -46,6 +46,9 @@ BumpBar::BumpBar(BoardView &board)
     qApp->installEventFilter(this);
     connect(&board, &BoardView::cardsChanged, this, &BumpBar::resync);
     connect(&board.model(), &TicketModel::markedDone, this, &BumpBar::noteDone);
+    connect(&board.model(), &TicketModel::reopened, this, [this](int number) {
+        m_done.removeIf([number](const DoneTicket &t) { return t.number == number; });
+    });
     // A ticket leaves by this board's own hand only while its change is on its way.
     connect(&board.model(), &TicketModel::sendingChanged, this,
             [this](CardLayout::Tab tab, int number, bool sending) {
@@ -221,11 +224,18 @@ void BumpBar::preview()
 void BumpBar::recall()
 {
     TicketModel &model = m_board.model();
-    while (!m_done.isEmpty()) {
-        const DoneTicket ticket = m_done.takeLast();
-        if (model.find(CardLayout::Tab::Main, ticket.number) >= 0)
-            continue; // open again already
+    for (qsizetype i = m_done.size(); i-- > 0;) {
+        const DoneTicket ticket = m_done[i];
+        if (model.find(CardLayout::Tab::Main, ticket.number) >= 0) {
+            m_done.removeAt(i); // open again already
+            continue;
+        }
+        if (model.isSending(ticket.number))
+            continue; // brought back by the press before
+
         // As "X" on its card when it stands on "Klara", otherwise with the age this board stored.
+        // It stays in the list until the table holds it, so that the cook can press again when
+        // the reopen fails.
         model.recall(ticket.number, ticket.id, ticket.seconds);
         // While the keys are in use on "Pågående" the ticket comes back selected.
         if (m_selection[0].number != 0)

@@ -83,9 +83,9 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
 
 void TF_Mainform::showNewestDone()
 {
-    // What a cook comes to recall is what was just finished: the ticket this board finished last,
-    // or else the highest number.
-    const int found = FindCard(ReadyList, model().lastMarkedDone());
+    // What a cook comes to recall is what was just finished: the ticket finished last, here or
+    // elsewhere, or else the highest number.
+    const int found = FindCard(ReadyList, model().lastFinished());
     const TBoxInfo &record = *ReadyList[found >= 0 ? size_t(found) : ReadyList.size() - 1];
     sb_Ready->ensureWidgetVisible(record.Panel, 0, 0);
 }

@@ -235,6 +235,7 @@ void TicketModel::loadNew(Then then)
                         continue;
                     m_open.erase(m_open.begin() + found);
                     emit removed(Tab::Main, found, number);
+                    noteFinished(number);
                 }
                 std::vector<Ticket> all = std::move(b.tickets);
                 for (Ticket &t : b.late)
@@ -250,23 +251,53 @@ void TicketModel::loadDone(Then then)
     enqueue([this, then = std::move(then)] {
         const QString namn = m_namn;
         const auto limit = size_t(m_doneLimit);
+        // The most recently finished first.
+        QList<int> finished(m_finished.crbegin(), m_finished.crend());
+        finished.resize(std::min<qsizetype>(finished.size(), qsizetype(limit)));
         auto sent = m_database.sentStatements();
         const int timeout = m_database.driverTimeoutSeconds();
         submitBuild(
             Tab::Ready,
             [=](DatabaseThread &t, Batch &b) {
-                // The latest done tickets only, among the last numbers: however long the table's
+                // Only primary-key lookups and bounded number ranges: however long the table's
                 // history, the tab opens as fast and holds as much.
                 const Reader r {t, sent, timeout};
-                // The numbers first, so that only the tickets shown are read.
+                if (!finished.isEmpty())
+                    r.tickets(S::selectDoneAmong(namn, finished), false, b.tickets);
+                QSet<int> shown;
+                for (const Ticket &ticket : b.tickets)
+                    shown.insert(ticket.number);
+                // Then the latest done tickets by number; the numbers first, so that only the
+                // tickets shown are read.
+                size_t wanted = limit - std::min(limit, b.tickets.size());
                 const int highest = r.count(S::highestNumber());
-                const int from = std::max(0, highest - doneWindowPerTicket * int(limit));
-                const SqlWork::Rows done = r.select(S::selectDoneNumbersAbove(namn, from));
-                if (done.rows.empty())
+                const int floor = std::max(0, highest - maxSearchBack);
+                int below = highest;
+                // Each step twice as wide as the one before: a few statements reach the floor.
+                for (int to = highest, window = doneWindowPerTicket * int(limit);
+                     wanted > 0 && to > floor; window *= 2) {
+                    const int from = std::max(floor, to - window);
+                    const SqlWork::Rows done =
+                        r.select(S::selectDoneNumbersBetween(namn, from, to));
+                    for (size_t i = done.rows.size(); i-- > 0 && wanted > 0;) {
+                        const int number = done.integer(i, QStringLiteral("ID"));
+                        below = number - 1;
+                        if (!shown.contains(number))
+                            --wanted;
+                    }
+                    to = from;
+                }
+                if (below == highest)
                     return;
-                const size_t kept = done.rows.size() - std::min(limit, done.rows.size());
-                const int below = done.integer(kept, QStringLiteral("ID")) - 1;
-                r.tickets(S::selectDoneAbove(namn, below), false, b.tickets, limit);
+                // Every done ticket above below is wanted or read already.
+                std::vector<Ticket> latest;
+                r.tickets(S::selectDoneAbove(namn, below), false, latest);
+                for (Ticket &ticket : latest) {
+                    if (!shown.contains(ticket.number))
+                        b.tickets.push_back(std::move(ticket));
+                }
+                std::sort(b.tickets.begin(), b.tickets.end(),
+                          [](const Ticket &x, const Ticket &y) { return x.number < y.number; });
             },
             [this](Batch &b) { takeOver(Tab::Ready, std::move(b.tickets), true); }, then);
     });
@@ -520,13 +551,24 @@ void TicketModel::sent(const Action &action, std::exception_ptr error)
         emit removed(action.tab, found, action.number);
     }
     if (action.tab == Tab::Main) {
-        m_lastMarkedDone = action.number;
+        noteFinished(action.number);
         emit markedDone(action.number, action.id, action.seconds);
     } else {
+        m_finished.removeAll(action.number);
         m_broughtBack.insert(action.number);
+        emit reopened(action.number);
         // Built anew, so that the ticket takes its place in number order.
         loadOpen();
     }
+}
+
+void TicketModel::noteFinished(int number)
+{
+    m_finished.removeAll(number);
+    m_finished.append(number);
+    const qsizetype kept = std::min(m_doneLimit, S::maxKnown);
+    if (m_finished.size() > kept)
+        m_finished.remove(0, m_finished.size() - kept);
 }
 
 void TicketModel::setSending(Tab tab, int number, bool on)

@@ -64,9 +64,13 @@ public:
     // Follow the other boards: each cycle also takes away the shown tickets that are no longer
     // open in the table.
     void setFollow(bool follow) { m_follow = follow; }
-    // The most done tickets the tab "Klara" reads: the latest, among the last
-    // doneWindowPerTicket × limit numbers.
+    // The most done tickets the tab "Klara" reads: first those finished during this run, here or
+    // (following the other boards) elsewhere, the most recently finished first; then the latest
+    // done tickets by number, searched for in steps of doneWindowPerTicket × limit numbers, at
+    // most maxSearchBack behind the newest, so that a board of one device among many still finds
+    // its own.
     static constexpr int doneWindowPerTicket = 10;
+    static constexpr int maxSearchBack = 50000;
     void setDoneLimit(int limit) { m_doneLimit = std::max(1, limit); }
     int doneLimit() const { return m_doneLimit; }
 
@@ -80,8 +84,9 @@ public:
     int picturesWanted() const { return m_wanted; }
     int picturesRead() const { return m_read; }
     bool sending() const { return !m_actions.isEmpty(); }
-    // The ticket this board marked done last; 0 before the first.
-    int lastMarkedDone() const { return m_lastMarkedDone; }
+    bool isSending(int number) const { return m_actions.contains(number); }
+    // The ticket finished last during this run, here or elsewhere; 0 before the first.
+    int lastFinished() const { return m_finished.isEmpty() ? 0 : m_finished.last(); }
 
     // The builds; then runs once every picture of the build is whole, or the build has failed.
     using Then = std::function<void()>;
@@ -123,6 +128,8 @@ signals:
     void ticked();
     // A ticket this board marked done, for the recall key.
     void markedDone(int number, const QString &id, int seconds);
+    // The table holds a ticket sent back to the open ones by this board.
+    void reopened(int number);
     // A build failed: the tickets shown stay as they were.
     void buildFailed(const QString &message);
     // A change of status failed: the ticket stays where it was, and the cook can press again.
@@ -163,7 +170,8 @@ private:
     QSet<int> m_broughtBack; // reopened here, until they are read again
     bool m_builtOpen = false; // the open tickets have been read once
     int m_lastId = 0;
-    int m_lastMarkedDone = 0;
+    QList<int> m_finished; // during this run, the most recent last
+    void noteFinished(int number);
     bool m_running = false;
     std::deque<std::function<void()>> m_queue;
     // The pictures of the build under way, in the order they are read.

@@ -111,11 +111,19 @@ QStringList highestNumber()
     return {QStringLiteral("Select Max(ID) Antal from Tavlix")};
 }
 
-QStringList selectDoneNumbersAbove(const QString &namn, int from)
+QStringList selectDoneNumbersBetween(const QString &namn, int from, int to)
+{
+    return withDevice(QStringLiteral("Select ID from Tavlix where Status = 1"), namn,
+                      {QStringLiteral("And ID > ") + QString::number(from),
+                       QStringLiteral("And ID <= ") + QString::number(to),
+                       QStringLiteral("Order by ID")});
+}
+
+QStringList selectDoneAmong(const QString &namn, const QList<int> &numbers)
 {
     return withDevice(
-        QStringLiteral("Select ID from Tavlix where Status = 1"), namn,
-        {QStringLiteral("And ID > ") + QString::number(from), QStringLiteral("Order by ID")});
+        headsWhere(QStringLiteral("Status = 1")), namn,
+        {QStringLiteral("And ID in ") + numberList(numbers), QStringLiteral("Order by ID")});
 }
 
 QStringList selectDoneAbove(const QString &namn, int from)

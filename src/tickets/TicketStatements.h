@@ -45,7 +45,9 @@ QStringList selectChanged(const QString &namn, int lastId, const QList<int> &kno
 // The highest ticket number there is, and the numbers and rows of the done tickets above from,
 // for a tab "Klara" that reads the latest done tickets only.
 QStringList highestNumber();
-QStringList selectDoneNumbersAbove(const QString &namn, int from);
+QStringList selectDoneNumbersBetween(const QString &namn, int from, int to); // from < ID <= to
+// The done tickets among numbers (which must not be empty), in ascending number.
+QStringList selectDoneAmong(const QString &namn, const QList<int> &numbers);
 QStringList selectDoneAbove(const QString &namn, int from);
 QStringList markDone(int seconds, const QString &id);
 QStringList reopen(int seconds, const QString &id);

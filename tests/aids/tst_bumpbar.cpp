@@ -303,6 +303,28 @@ private slots:
         QCOMPARE(row(f.posDb, 2).first(), 0);
     }
 
+    // A recall whose reopen fails stays to be pressed again.
+    void failedRecallCanBePressedAgain()
+    {
+        BoardFixture f;
+        f.add();
+        f.add();
+        TF_Mainform &b = f.start(boardSize);
+        key(b, Qt::Key_2);
+        key(b, Qt::Key_Return);
+        QTRY_COMPARE(b.mainCards().size(), size_t(1));
+        QSqlQuery sql(f.posDb.handle());
+        QVERIFY(sql.exec(u"ALTER TABLE Tavlix RENAME TO TavlixData"_s));
+        key(b, Qt::Key_R);
+        QVERIFY(settle(b));
+        QCOMPARE(f.reports.size(), 1);
+        QVERIFY(sql.exec(u"ALTER TABLE TavlixData RENAME TO Tavlix"_s));
+        key(b, Qt::Key_R);
+        QVERIFY(settle(b));
+        QCOMPARE(row(f.posDb, 2).first(), 0);
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s}));
+    }
+
     void recallTakesTheCardFromKlara()
     {
         BoardFixture f;

@@ -182,6 +182,76 @@ private slots:
         QVERIFY(part<CardArea>(b, "sb_Ready")->horzPosition()
                 < part<CardArea>(b, "sb_Ready")->horizontalScrollBar()->maximum());
     }
+
+    // A ticket three hours and 1 200 tickets old, just finished here or on another board, is on
+    // "Klara" and in view, however many tickets were finished after it was made.
+    void klaraHoldsWhatWasJustFinished_data()
+    {
+        QTest::addColumn<bool>("here");
+        QTest::newRow("finished here") << true;
+        QTest::newRow("finished on another board") << false;
+    }
+
+    void klaraHoldsWhatWasJustFinished()
+    {
+        QFETCH(bool, here);
+        BoardFixture f;
+        f.add(300, 0, std::nullopt, 3 * 3600); // ticket 1
+        {
+            QVERIFY(f.posDb.handle().transaction());
+            for (int i = 0; i < 1200; ++i)
+                f.pos->insertTicket(f.kitchen, 1, 60, QDateTime::currentDateTime(),
+                                    BoardFixture::picture(40));
+            QVERIFY(f.posDb.handle().commit());
+        }
+        TF_Mainform &b = f.start(boardSize);
+        QCOMPARE(f.ids(b.mainCards()), QList<QString> {u"1"_s});
+        if (here) {
+            press(*b.mainCards()[0]);
+        } else {
+            setStatus(f.posDb, 1, 1);
+            cycle(b);
+        }
+        QVERIFY(settle(b));
+        QCOMPARE(b.mainCards().size(), size_t(0));
+        showTab(b, 1);
+        QCOMPARE(b.readyCards().size(), size_t(100)); // KLARAANTAL
+        QCOMPARE(b.readyCards().front()->Id, u"1"_s);
+        QCOMPARE(b.readyCards()[1]->Id, u"1103"_s); // then the latest by number
+        QCOMPARE(b.readyCards().back()->Id, u"1201"_s);
+        const TBoxInfo &mine = *b.readyCards().front();
+        QWidget *view = part<CardArea>(b, "sb_Ready")->viewport();
+        QVERIFY(view->rect().contains(
+            QRect(mine.Panel->mapTo(view, QPoint(0, 0)), mine.Panel->size())));
+        QVERIFY(mine.Panel->isVisible());
+    }
+
+    // A board of one device among many finds KLARAANTAL of its own done tickets, searching back
+    // in bounded steps, however thinly they are spread among the others'.
+    void filteredKlaraFindsItsOwn()
+    {
+        BoardFixture f("[SKARM]\r\nNAMN=Grill\r\nKLARAANTAL=20\r\n");
+        const int grill = f.pos->deviceNumber(u"Grill"_s);
+        QList<QString> grills;
+        {
+            QVERIFY(f.posDb.handle().transaction());
+            for (int i = 1; i <= 3000; ++i) {
+                const bool own = i % 100 == 0;
+                const int id =
+                    f.pos->insertTicket(own ? grill : f.kitchen, 1, 60,
+                                        QDateTime::currentDateTime(), BoardFixture::picture(40));
+                if (own)
+                    grills.append(QString::number(id));
+            }
+            QVERIFY(f.posDb.handle().commit());
+        }
+        TF_Mainform &b = f.start(boardSize);
+        const int before = b.refresh().link().database().statementsSent();
+        showTab(b, 1);
+        QCOMPARE(f.ids(b.readyCards()), grills.mid(grills.size() - 20));
+        // A few steps, each twice as wide, and one piece of each picture.
+        QVERIFY(b.refresh().link().database().statementsSent() - before < 20 + 10);
+    }
 };
 
 QTEST_MAIN(TestSharedTable)

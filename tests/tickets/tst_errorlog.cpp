@@ -1,8 +1,8 @@
 #include "FileHelpers.h"
-#include "tickets/ErrorLog.h"
 #include "pos/FileMode.h"
 #include "pos/InstallDir.h"
 #include "pos/TavlixError.h"
+#include "tickets/ErrorLog.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

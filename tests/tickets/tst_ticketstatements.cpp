@@ -48,9 +48,12 @@ private slots:
         QTest::newRow("highest number")
             << S::highestNumber() << QStringList {u"Select Max(ID) Antal from Tavlix"_s};
         QTest::newRow("numbers of the latest done")
-            << S::selectDoneNumbersAbove(u"Alla"_s, 19000)
+            << S::selectDoneNumbersBetween(u"Alla"_s, 19000, 20000)
             << QStringList {u"Select ID from Tavlix where Status = 1"_s, u"And ID > 19000"_s,
-                            u"Order by ID"_s};
+                            u"And ID <= 20000"_s, u"Order by ID"_s};
+        QTest::newRow("done among")
+            << S::selectDoneAmong(u"Alla"_s, {7, 3})
+            << QStringList {heads + u"Status = 1"_s, u"And ID in (7, 3)"_s, u"Order by ID"_s};
         QTest::newRow("select latest done")
             << S::selectDoneAbove(u"Grill"_s, 0)
             << QStringList {heads + u"Status = 1"_s, grill, u"And ID > 0"_s, u"Order by ID"_s};
@@ -86,11 +89,11 @@ private slots:
             << QStringList {u"Select Count(*) Antal from Tavlix where Status=0"_s,
                             u"And LopNrFavUt in (Select LopNr from FavUt where Namn='alla')"_s};
         QTest::newRow("quote doubled")
-            << S::selectDoneNumbersAbove(u"Olle's grill"_s, 0)
+            << S::selectDoneNumbersBetween(u"Olle's grill"_s, 0, 9)
             << QStringList {
                    u"Select ID from Tavlix where Status = 1"_s,
                    u"And LopNrFavUt in (Select LopNr from FavUt where Namn='Olle''s grill')"_s,
-                   u"And ID > 0"_s, u"Order by ID"_s};
+                   u"And ID > 0"_s, u"And ID <= 9"_s, u"Order by ID"_s};
         QTest::newRow("upgrade") << S::addBongChanged()
                                  << QStringList {
                                         u"Alter table Tavlix Add BongChanged VarBinary(Max) "_s};
@@ -214,11 +217,15 @@ private slots:
         const QList<TicketRow> among = rows(S::selectOpenAmong(u"Kök"_s, {5, 1, 4}), true);
         QCOMPARE(among.size(), 1);
         QCOMPARE(among[0].head, QByteArray("\0\x01\xff\x80", 4));
-        open(S::selectDoneNumbersAbove(u"Grill"_s, 0));
+        open(S::selectDoneNumbersBetween(u"Grill"_s, 0, 5));
         QCOMPARE(q.fieldAsInteger(u"ID"_s), 4);
         QVERIFY_THROWS_EXCEPTION(TavlixError, q.fieldAsBytes(u"Bong"_s)); // no picture read
-        open(S::selectDoneNumbersAbove(u"Grill"_s, 4));
+        open(S::selectDoneNumbersBetween(u"Grill"_s, 4, 5));
         QVERIFY(q.eof());
+        open(S::selectDoneNumbersBetween(u"Grill"_s, 0, 3));
+        QVERIFY(q.eof());
+        QCOMPARE(rows(S::selectDoneAmong(u"Grill"_s, {4, 2}), false).size(), 1);
+        QCOMPARE(rows(S::selectDoneAmong(u"Kök"_s, {4}), false).size(), 0);
         QCOMPARE(rows(S::selectDoneAbove(u"Grill"_s, 4), false).size(), 0);
         const QList<TicketRow> done = rows(S::selectDoneAbove(u"Grill"_s, 3), false);
         QCOMPARE(done.size(), 1);
