@@ -199,9 +199,9 @@ void reportStreaming(const Report &report)
         value += QStringLiteral("; peak resident %1 MiB").arg(r[4], 0, 'f', 0);
         report(what, value, {});
     }
-    // On PostgreSQL only: through the SQLite ODBC driver a piece of a 32-bit picture takes
-    // seconds (it hands the piece over as hex text, a few hundred characters per call, each call
-    // walking what is left), so "Klara" with these tickets takes many minutes there.
+    // On PostgreSQL only: the SQLite ODBC driver spends about a second on each piece of a 32-bit
+    // picture (handed over as hex text, fetched in parts), so "Klara" with these tickets takes
+    // about a quarter of an hour there.
     QList<double> oneBit;
     for (const int depth : {1, 32}) {
         const QList<double> r =
