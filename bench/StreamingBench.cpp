@@ -186,7 +186,8 @@ void reportStreaming(const Report &report)
             continue;
         }
         const auto seconds = [](double ms) {
-            return QString::number(ms / 1000, 'f', 1) + QStringLiteral(" s");
+            return ms < 1000 ? QString::number(ms, 'f', 0) + QStringLiteral(" ms")
+                             : QString::number(ms / 1000, 'f', 1) + QStringLiteral(" s");
         };
         QString value = QStringLiteral("cards after %1, first picture after %2, ")
                             .arg(seconds(r[0]))
@@ -206,10 +207,11 @@ void reportStreaming(const Report &report)
     for (const int depth : {1, 32}) {
         const QList<double> r =
             runChild({QStringLiteral("donerss"), QString::number(depth), QStringLiteral("pg")});
-        const QString what = QStringLiteral("PostgreSQL \"Klara\", %1 done two-colour tickets of "
-                                            "576 × 1000 at %2 bits, settled")
-                                 .arg(doneTickets)
-                                 .arg(depth);
+        const QString what =
+            QStringLiteral("PostgreSQL \"Klara\", %1 done two-colour tickets of "
+                           "576 × 1000 at %2, settled")
+                .arg(doneTickets)
+                .arg(depth == 1 ? QStringLiteral("1 bit") : QStringLiteral("%1 bits").arg(depth));
         if (r.size() < 4) {
             report(what, QStringLiteral("not run"), {});
             continue;
