@@ -200,9 +200,8 @@ void reportStreaming(const Report &report)
         value += QStringLiteral("; peak resident %1 MiB").arg(r[4], 0, 'f', 0);
         report(what, value, {});
     }
-    // On PostgreSQL only: the SQLite ODBC driver spends about a second on each piece of a 32-bit
-    // picture (handed over as hex text, fetched in parts), so "Klara" with these tickets takes
-    // about a quarter of an hour there.
+    // On PostgreSQL only: through the SQLite ODBC driver, which hands pictures over as hex text,
+    // "Klara" with these tickets took a quarter of an hour with pieces of 256 KiB.
     QList<double> oneBit;
     for (const int depth : {1, 32}) {
         const QList<double> r =

@@ -10,9 +10,8 @@
 // last picture were on screen, how many were by then, and the peak resident memory; a build that
 // has not finished after capSeconds is given up on. "tavlix_bench donerss DEPTH ENGINE" (ENGINE
 // sqlite or pg) opens "Klara" with 100 done two-colour tickets of 576 × 1000 at DEPTH bits and
-// prints the resident memory once the build has settled (on SQLite a 32-bit build of these takes
-// many minutes: the full run measures PostgreSQL only); TAVLIX_BENCH_DUMP=FILE adds where the
-// memory lies.
+// prints the resident memory once the build has settled (the full run measures PostgreSQL only);
+// TAVLIX_BENCH_DUMP=FILE adds where the memory lies.
 int runSlowLink(qint64 bytesPerSecond);
 int runDoneResident(int depth, const QString &engine);
 
