@@ -9,6 +9,7 @@
 #include "OdbcFixture.h"
 #include "PosDatabase.h"
 #include "SharedTableBench.h"
+#include "StreamingBench.h"
 #include "TicketRenderer.h"
 #include "board/CardArea.h"
 #include "board/Mainform.h"
@@ -313,6 +314,10 @@ int main(int argc, char *argv[])
         return runHistory(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == u"boards")
         return runBoards(args[2].toInt(), args[3].toInt());
+    if (args.size() == 3 && args[1] == u"slowlink")
+        return runSlowLink(args[2].toLongLong());
+    if (args.size() == 4 && args[1] == u"donerss")
+        return runDoneResident(args[2].toInt(), args[3]);
     if (args.size() == 4 || args.size() == 5)
         return runMemory(args[1], args[2].toInt(), args[3].toInt(), args.size() == 5);
 
@@ -452,6 +457,7 @@ int main(int argc, char *argv[])
     }
 
     reportSharedTable(report);
+    reportStreaming(report);
 
     std::printf("Machine: %s, %d cores, Qt %s, %s\n\n", qPrintable(QSysInfo::prettyProductName()),
                 QThread::idealThreadCount(), qVersion(),

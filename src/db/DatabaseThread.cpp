@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 struct DatabaseThread::Call
 {
@@ -14,8 +19,28 @@ struct DatabaseThread::Call
     bool done = false;
 };
 
+namespace {
+
+// The connection's thread passes every picture through in pieces: the driver's text of a piece,
+// the piece, the whole picture and its decoding each take a block of hundreds of KiB to a few
+// MiB, and the compact pictures it decodes stay in the same arena between them. glibc raises its
+// mmap threshold (and with it the trim threshold) to the largest block freed, so after the first
+// 32-bit picture these blocks came from the thread's arena, and its heap kept several MiB of
+// freed top resident for good (malloc_trim does not shrink a thread's heap). A fixed threshold
+// keeps large blocks in mappings of their own, given back to the system when freed.
+void keepLargeBlocksMapped()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
+
+} // namespace
+
 std::shared_ptr<DatabaseThread> DatabaseThread::start()
 {
+    keepLargeBlocksMapped();
     std::shared_ptr<DatabaseThread> self(new DatabaseThread);
     self->m_connectionName = QStringLiteral("tavlix-") + QUuid::createUuid().toString(QUuid::Id128);
     self->progressed();
