@@ -1,7 +1,9 @@
 #include "PosDatabase.h"
 
 #include "db/Database.h"
+#include "db/SqlWork.h"
 #include "pos/TavlixError.h"
+#include "tickets/TicketStatements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,6 +70,15 @@ int PosDatabase::deviceNumber(const QString &name)
     if (!insert.exec())
         fail(insert);
     return number;
+}
+
+QDateTime PosDatabase::serverNow()
+{
+    // As a column default of the till's would: the server's clock, in the restaurant's zone.
+    QSqlQuery q(m_db.handle());
+    if (!q.exec(TicketStatements::serverTime(m_db.dbmsName()).join(u' ')) || !q.next())
+        fail(q);
+    return SqlWork::toWallClock(q.value(0)).toLocalTime();
 }
 
 int PosDatabase::nextId()

@@ -22,6 +22,8 @@ public:
     int deviceNumber(const QString &name);
     // The ID the next ticket gets, larger than all earlier ones.
     int nextId();
+    // The server's current time as a wall-clock time of the board's zone.
+    QDateTime serverNow();
     // Inserts a ticket with the given ID, or with nextId() when id is 0, and returns its ID.
     int insertTicket(int device, int status, std::optional<int> sekunder, const QDateTime &skapad,
                      const QByteArray &bong, int id = 0);

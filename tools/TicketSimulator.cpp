@@ -35,7 +35,7 @@ struct Feed
             onlyDevice.isEmpty() ? devices.at(random.bounded(int(devices.size()))) : onlyDevice;
         const int lopNr = pos->deviceNumber(device);
         const int age = maxAge > 0 ? random.bounded(maxAge + 1) : 0;
-        const QDateTime created = QDateTime::currentDateTime().addSecs(-age);
+        const QDateTime created = pos->serverNow().addSecs(-age);
         const int id = pos->nextId();
         const KitchenTicket ticket = randomTicket(id, device, random);
         QByteArray bong;
