@@ -12,6 +12,7 @@
 #include "pos/IniFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -158,6 +159,50 @@ private slots:
         m_x.click(okButton(0, 1));
         QVERIFY(XSession::waitFor([&] { return row(2).first().toInt() == 0; }, 5000));
         QCOMPARE(third, 3);
+    }
+
+    // The real board on the nights summer time begins and ends, its clock and its database's
+    // faked together: a ticket made before the change and seen after it shows the time that
+    // really passed, not the hour the wall clock jumped.
+    void summerTimeNights_data()
+    {
+        QTest::addColumn<QString>("boardStartsAt"); // UTC
+        QTest::addColumn<QString>("skapad"); // wall-clock time in Europe/Stockholm
+        QTest::addColumn<QColor>("colour");
+        // Made at 01:59:30 winter time, seen at 03:00:05 summer time: 35 seconds, not an hour.
+        QTest::newRow("spring") << u"2026-03-29T01:00:05"_s << u"2026-03-29T01:59:30"_s << green;
+        // Made at 02:52 summer time, seen at 02:05 winter time: 13 minutes, not minus 47.
+        QTest::newRow("autumn") << u"2026-10-25T01:05:00"_s << u"2026-10-25T02:52:00"_s << yellow;
+    }
+
+    void summerTimeNights()
+    {
+        QFETCH(QString, boardStartsAt);
+        QFETCH(QString, skapad);
+        QFETCH(QColor, colour);
+        const QString library = u"/usr/lib/%1/faketime/libfaketime.so.1"_s.arg(
+            QStringLiteral(TAVLIX_LIBRARY_ARCHITECTURE));
+        if (!QFileInfo::exists(library))
+            QSKIP("libfaketime is not installed (scripts/setup.sh installs it)");
+        install();
+        const QDateTime made = QDateTime::fromString(skapad, Qt::ISODate);
+        insertKitchenTicketAt(*m_pos, m_random, QDateTime(made.date(), made.time(), Qt::UTC));
+        QProcessEnvironment faked;
+        faked.insert(u"TZ"_s, u"Europe/Stockholm"_s);
+        faked.insert(u"LD_PRELOAD"_s, library);
+        faked.insert(u"FAKETIME_FMT"_s, u"%s"_s);
+        faked.insert(
+            u"FAKETIME"_s,
+            u"@"_s
+                + QString::number(
+                    QDateTime::fromString(boardStartsAt + u'Z', Qt::ISODate).toSecsSinceEpoch()));
+        startBoard(faked);
+        QVERIFY2(XSession::waitFor([this] { return !boardWindow().isEmpty(); }, 10000),
+                 "no window titled Tavlix");
+        QVERIFY(XSession::waitFor(
+            [&] { return statusShows(m_x.screenshot(), u"Databas kontakt OK"_s); }, 8000));
+        const QColor shown = m_x.screenshot().pixelColor(footer(0, 1));
+        QVERIFY2(near(shown, colour), qPrintable(shown.name()));
     }
 
     void settingsAndClosing()
