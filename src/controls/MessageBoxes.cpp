@@ -45,4 +45,11 @@ void installMessageBoxes()
         }
         box->show();
     });
+    ErrorReport::setWithdrawSink([] {
+        QPointer<QMessageBox> &box = openBox();
+        if (!box || !box->property("endsBoard").toBool())
+            return;
+        box->disconnect(); // its "OK" no longer ends the board
+        box->close();
+    });
 }

@@ -16,6 +16,12 @@ ErrorReport::BoxSink &boxSink()
     return s;
 }
 
+ErrorReport::WithdrawSink &withdrawSink()
+{
+    static ErrorReport::WithdrawSink s;
+    return s;
+}
+
 void show(ErrorReport::Kind kind, const QString &title, const QString &text,
           std::function<void()> closed = {})
 {
@@ -47,6 +53,17 @@ void setSink(Sink s)
 void setBoxSink(BoxSink s)
 {
     boxSink() = std::move(s);
+}
+
+void setWithdrawSink(WithdrawSink s)
+{
+    withdrawSink() = std::move(s);
+}
+
+void withdrawWarning()
+{
+    if (withdrawSink())
+        withdrawSink()();
 }
 
 QString withFullStop(const QString &text)

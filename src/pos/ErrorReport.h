@@ -21,6 +21,10 @@ using BoxSink = std::function<void(Kind kind, const QString &title, const QStrin
                                    std::function<void()> closed)>;
 void setSink(Sink sink);
 void setBoxSink(BoxSink sink);
+// Takes away a warning still shown, without running its closed: what it warned of is over.
+using WithdrawSink = std::function<void()>;
+void setWithdrawSink(WithdrawSink sink);
+void withdrawWarning();
 
 // The error text as the report shows it: a full stop added when its last character sorts after ".".
 QString withFullStop(const QString &text);

@@ -75,6 +75,8 @@ void DatabaseLink::status(const QString &text)
 void DatabaseLink::end()
 {
     m_state = State::Ending;
+    ti_SQLForsok.stop();
+    m_retryWait.stop();
     if (hooks.endApplication)
         hooks.endApplication();
 }
@@ -163,6 +165,8 @@ void DatabaseLink::ConnectWithRetry()
 
 void DatabaseLink::attempt()
 {
+    if (isEnding())
+        return;
     m_state = State::Connecting;
     ++m_attempt;
     // After a failed first attempt the data source is repaired, as the first step of the second
@@ -181,6 +185,8 @@ void DatabaseLink::attempt()
 
 void DatabaseLink::attemptDone(std::exception_ptr error, std::exception_ptr repairNotSaved)
 {
+    if (isEnding())
+        return;
     try {
         if (repairNotSaved) {
             try {
@@ -194,7 +200,7 @@ void DatabaseLink::attemptDone(std::exception_ptr error, std::exception_ptr repa
         return stopSequence(e.message());
     }
     if (!error)
-        return connected(true);
+        return connected();
     QString message;
     try {
         std::rethrow_exception(error);
@@ -215,19 +221,31 @@ void DatabaseLink::attemptDone(std::exception_ptr error, std::exception_ptr repa
             status(QStringLiteral("Ej kontakt med databasen"));
             return retryAfter(10);
         case 3:
-            status(QStringLiteral("Försöker igen om 30 sekunder"));
-            m_countdown = 30;
-            ti_SQLForsok.setInterval(secondMs);
-            ti_SQLForsok.start();
-            m_state = State::RetryWait; // the countdown's last tick makes the fourth attempt
-            return;
+            return countDown();
         default:
-            ti_SQLForsok.stop();
-            return connected(false);
+            // During service the board never gives up: it waits another thirty seconds and tries
+            // again, as long as the database takes. At start, with no connection ever made, the
+            // warning says so once (its "OK" ends the board) and the attempts go on behind it.
+            if (!m_everConnected && !m_warned) {
+                m_warned = true;
+                ErrorReport::showWarning(connectionFailureText(), [this] { end(); });
+                if (isEnding())
+                    return;
+            }
+            return countDown();
         }
     } catch (const TavlixError &e) {
         stopSequence(e.message());
     }
+}
+
+void DatabaseLink::countDown()
+{
+    status(QStringLiteral("Försöker igen om 30 sekunder"));
+    m_countdown = 30;
+    ti_SQLForsok.setInterval(secondMs);
+    ti_SQLForsok.start();
+    m_state = State::RetryWait; // the countdown's last tick makes the next attempt
 }
 
 void DatabaseLink::retryAfter(int seconds)
@@ -244,7 +262,7 @@ void DatabaseLink::ti_SQLForsokTimer()
         return;
     ti_SQLForsok.stop();
     // The thirty seconds are over.
-    if (m_state == State::RetryWait && m_attempt == 3)
+    if (m_state == State::RetryWait && m_attempt >= 3)
         attempt();
 }
 
@@ -261,20 +279,15 @@ void DatabaseLink::stopSequence(const QString &error)
         then();
 }
 
-void DatabaseLink::connected(bool ok)
+void DatabaseLink::connected()
 {
     const Then then = std::exchange(m_then, {});
-    if (!ok) {
-        m_state = State::Ending;
-        emit sequenceEnded(false);
-        ErrorReport::showWarning(connectionFailureText(), [this] { end(); });
-        if (then)
-            then();
-        return;
-    }
     // "Databas kontakt OK" waits for the build that follows: contact is a tab that shows what
     // the table holds, not a login.
     m_state = State::Connected;
+    m_everConnected = true;
+    if (std::exchange(m_warned, false))
+        ErrorReport::withdrawWarning();
     emit sequenceEnded(true);
     if (m_atStart) {
         UpgradeTicketTable([this, then] {

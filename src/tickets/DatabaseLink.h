@@ -82,7 +82,8 @@ private:
     void attempt();
     void attemptDone(std::exception_ptr error, std::exception_ptr repairNotSaved);
     void retryAfter(int seconds);
-    void connected(bool ok);
+    void countDown();
+    void connected();
     void stopSequence(const QString &error);
     void status(const QString &text);
     void end();
@@ -92,6 +93,8 @@ private:
     QString m_dataSourceName;
     State m_state = State::Idle;
     bool m_atStart = false;
+    bool m_everConnected = false; // in service: a lost connection never ends the board
+    bool m_warned = false; // the warning at start is shown
     int m_attempt = 0;
     int m_countdown = 0;
     Then m_then; // after the current sequence

@@ -83,6 +83,35 @@ private slots:
         QCOMPARE(shownTickets(b), (QList<int> {first, third, fourth}));
     }
 
+    // A link held for longer than the four attempts take: the board still runs, with no box, and
+    // once the database is back every ticket written meanwhile has its card.
+    void serviceNeverGivesUp()
+    {
+        BoardFixture f;
+        f.add();
+        TF_Mainform &b = f.start();
+        b.refresh().link().secondMs = 2;
+        int countdowns = 0;
+        QObject watcher;
+        QObject::connect(
+            &b.refresh(), &RefreshCycle::statusChanged, &watcher,
+            [&](const QString &text) { countdowns += text == u"Försöker igen om 30 sekunder"_s; });
+        b.refresh().link().database().close(); // the connection is lost
+        f.add(); // written meanwhile
+        f.add();
+        f.odbc.setAway(f.dsn, true);
+        b.refresh().ti_UpdateBongsTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(countdowns >= 3, 20000);
+        QVERIFY(f.reports.isEmpty());
+        QVERIFY(!b.refresh().link().isEnding());
+        f.odbc.setAway(f.dsn, false);
+        QTRY_COMPARE_WITH_TIMEOUT(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s,
+                                  20000);
+        QVERIFY(settle(b));
+        QCOMPARE(f.ids(b.mainCards()), (QList<QString> {u"1"_s, u"2"_s, u"3"_s}));
+        QVERIFY(f.reports.isEmpty());
+    }
+
     // A reconnect whose rebuild fails (the table renamed meanwhile): no box waits for a press,
     // no cycle runs inside another, the status line tells, the cards stay; once the table is
     // back the next cycle shows it as it is, and no card is signalled as new.

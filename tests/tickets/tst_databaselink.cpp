@@ -214,6 +214,57 @@ private slots:
         QCOMPARE(f.logLines(), 1);
     }
 
+    // At start without a database the warning stands, and the board keeps trying behind it: once
+    // the database answers the box goes by itself and the board starts; its "OK" still ends the
+    // board.
+    void keepsTryingBehindTheWarning_data()
+    {
+        QTest::addColumn<bool>("pressOk");
+        QTest::newRow("the database comes") << false;
+        QTest::newRow("the cook presses OK") << true;
+    }
+
+    void keepsTryingBehindTheWarning()
+    {
+        QFETCH(bool, pressOk);
+        LinkFixture f;
+        QList<std::function<void()>> boxes;
+        int withdrawn = 0;
+        ErrorReport::setBoxSink([&](ErrorReport::Kind, const QString &, const QString &text,
+                                    std::function<void()> closed) {
+            f.reports.append(text);
+            boxes.append(closed);
+        });
+        ErrorReport::setWithdrawSink([&] { ++withdrawn; });
+        int countdowns = 0;
+        f.atStatus = [&](const QString &text) {
+            countdowns += text == u"Försöker igen om 30 sekunder"_s;
+        };
+        f.odbc.setAway(f.dsn, true);
+        f.link.ConnectAtStart();
+        QTRY_VERIFY_WITH_TIMEOUT(countdowns >= 3, 20000); // two more after the warning
+        QCOMPARE(f.reports, QStringList {DatabaseLink::connectionFailureText()});
+        QCOMPARE(f.ends, 0);
+        QVERIFY(!f.link.isEnding());
+        if (pressOk) {
+            boxes.first()();
+            QCOMPARE(f.ends, 1);
+            QVERIFY(f.link.isEnding());
+            QVERIFY(f.settle());
+            QVERIFY(!f.link.ti_SQLForsok.isActive());
+            QCOMPARE(f.loads, 0);
+        } else {
+            f.odbc.setAway(f.dsn, false);
+            QTRY_COMPARE_WITH_TIMEOUT(f.loads, 1, 20000);
+            QVERIFY(f.settle());
+            QCOMPARE(withdrawn, 1);
+            QCOMPARE(f.ends, 0);
+            QCOMPARE(f.statuses.last(), u"Databas kontakt OK"_s);
+            QVERIFY(f.updateTimer.isActive());
+        }
+        ErrorReport::setWithdrawSink({});
+    }
+
     void failureText()
     {
         const QString text = DatabaseLink::connectionFailureText();
