@@ -40,4 +40,6 @@ public:
 signals:
     // Cards came or went on a tab, or were made anew.
     void cardsChanged();
+    // The board cannot vouch for what it shows (on), or can again (off): the alarm band.
+    void alarmChanged(bool on);
 };
