@@ -1,8 +1,10 @@
 #include "BoardAids.h"
 
+#include "AlarmSound.h"
 #include "BumpBar.h"
 #include "NewTicketHighlight.h"
 #include "ServiceSummary.h"
+#include "settings/AlarmSettings.h"
 #include "settings/BoardSettings.h"
 #include "settings/NewTicketSettings.h"
 
@@ -12,4 +14,5 @@ void installBoardAids(BoardView &board)
     const NewTicketSignal signal = readNewTicketSignal(boardSettingsPath());
     new NewTicketHighlight(board, signal.flash, signal.sound);
     new ServiceSummary(board);
+    new AlarmSound(board, readAlarmSettings(boardSettingsPath()).larmljud);
 }

@@ -145,6 +145,8 @@ bool BumpBar::handleKey(const QKeyEvent &key)
             ErrorReport::guarded([this] { preview(); });
     } else if (k == Qt::Key_Escape) {
         clear();
+    } else if (k == Qt::Key_L) {
+        m_board.silenceAlarm();
     } else {
         return false;
     }

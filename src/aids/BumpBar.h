@@ -16,9 +16,10 @@ class QWidget;
 // 1 to 9 select the card at that place among the cards in view on the current tab, the arrow keys
 // move the selection, Enter or Space does what the selected card's button does, Backspace or R
 // brings back the ticket this board marked done last, P or + opens the selected card's preview,
-// Esc takes the selection away. Keys that the focused control uses itself (an image box's
-// scrolling keys, Space and Enter on a focused button) stay with it, and keys for other windows
-// are never looked at. Nothing is selected, and nothing is drawn, until a key is used.
+// Esc takes the selection away, L silences the alarm's sound. Keys that the focused control uses
+// itself (an image box's scrolling keys, Space and Enter on a focused button) stay with it, and
+// keys for other windows are never looked at. Nothing is selected, and nothing is drawn, until a
+// key is used.
 class BumpBar : public QObject
 {
     Q_OBJECT

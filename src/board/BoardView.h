@@ -36,10 +36,13 @@ public:
     // The top bar, where the service summary stands left of the status line.
     virtual QWidget *topBar() const = 0;
     virtual QColor AgeColor(int age) const = 0;
+    // The cook silences the alarm's sound (a press on the band, or the bump bar's key).
+    void silenceAlarm() { emit alarmSilenced(); }
 
 signals:
     // Cards came or went on a tab, or were made anew.
     void cardsChanged();
     // The board cannot vouch for what it shows (on), or can again (off): the alarm band.
     void alarmChanged(bool on);
+    void alarmSilenced();
 };

@@ -1,5 +1,6 @@
 #include "Mainform.h"
 
+#include "AlarmBand.h"
 #include "CardArea.h"
 #include "PageColumn.h"
 #include "PinDialog.h"
@@ -12,6 +13,7 @@
 #include "pos/InstallDir.h"
 #include "pos/KioskPin.h"
 #include "pos/TextUtils.h"
+#include "settings/AlarmSettings.h"
 #include "settings/OtherBoardsSettings.h"
 
 #include <QCloseEvent>
@@ -136,6 +138,9 @@ void TF_Mainform::createControls()
                        static_cast<QWidget *>(Panel7)})
         w->hide();
 
+    m_alarmBand = new AlarmBand(pa_Top);
+    m_alarmBand->setFont(pa_MallKlocka->font());
+
     // The controls answer to their names, for whoever looks at the window from outside.
     const std::pair<QObject *, const char *> named[] = {
         {pa_Top, "pa_Top"},
@@ -160,6 +165,7 @@ void TF_Mainform::createControls()
         {bu_MallReady, "bu_MallReady"},
         {ti_ReArrange, "ti_ReArrange"},
         {ti_ReArrangeReady, "ti_ReArrangeReady"},
+        {m_alarmBand, "alarmBand"},
     };
     for (const auto &[object, name] : named)
         object->setObjectName(QString::fromLatin1(name));
@@ -192,6 +198,7 @@ void TF_Mainform::LoadBoardSettings()
     m_refresh.setRepaint(s.repaint);
     m_horizontal = s.horizontal;
     const OtherBoardsSettings others = readOtherBoardsSettings(boardSettingsPath());
+    m_refresh.setAlarmAfter(readAlarmSettings(boardSettingsPath()).larmsek);
     model().setFollow(others.follow);
     model().setDoneLimit(others.doneLimit);
     if (m_horizontal) {
@@ -213,6 +220,8 @@ void TF_Mainform::layoutTopBar()
 {
     pa_Top->setGeometry(0, 0, width(), 36);
     pa_Hoger->move(width() - 344, 0);
+    // Up to the settings button: the summary and the status line give way, the buttons stay.
+    m_alarmBand->setGeometry(0, 0, std::max(0, width() - 344 + bu_Installningar->x() - 2), 36);
     PageControl1->setGeometry(0, 36, width(), std::max(0, height() - 36));
 }
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class AlarmBand;
 class CardArea;
 class PageColumn;
 class QLabel;
@@ -156,6 +157,8 @@ private:
     void showSending(CardLayout::Tab tab, int number, bool sending);
     void closeGapAfter(CardList &list, size_t position, QPoint removed, CardLayout::Tab tab);
     void fitCardHeight(TBoxInfo &record, int height);
+    void showAlarm(bool on);
+    QString alarmText() const;
     const CardList &cardsOf(Tab tab) const { return tab == Tab::Main ? MainList : ReadyList; }
     CardArea *areaOf(Tab tab) const { return tab == Tab::Main ? sb_Main : sb_Ready; }
 
@@ -172,6 +175,7 @@ private:
     CardArea *sb_Main = nullptr;
     CardArea *sb_Ready = nullptr;
     QLabel *im_Sharp = nullptr;
+    AlarmBand *m_alarmBand = nullptr;
     // Hidden templates the cards copy.
     TPanel *pa_Mall = nullptr;
     TPanel *pa_FotMall = nullptr;

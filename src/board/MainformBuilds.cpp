@@ -1,3 +1,4 @@
+#include "AlarmBand.h"
 #include "CardArea.h"
 #include "Mainform.h"
 #include "TicketCard.h"
@@ -27,6 +28,14 @@ void TF_Mainform::connectModel()
         ErrorReport::showError(QStringLiteral("Bongen kunde inte ändras: ") + message);
     });
     connect(&m_refresh, &RefreshCycle::statusChanged, pa_Status, &TPanel::setCaption);
+    connect(&m_refresh, &RefreshCycle::currentChanged, this,
+            [this](bool current) { showAlarm(!current); });
+    // A lost connection during the alarm changes what the band says.
+    connect(&m_refresh, &RefreshCycle::statusChanged, this, [this] {
+        if (m_alarmBand->isVisible())
+            m_alarmBand->setText(alarmText());
+    });
+    connect(m_alarmBand, &AlarmBand::pressed, this, &BoardView::silenceAlarm);
 }
 
 bool TF_Mainform::idle() const
@@ -79,6 +88,28 @@ void TF_Mainform::buildCards(Tab tab, const std::vector<Ticket> &batch, bool rep
             showNewestDone();
     }
     emit cardsChanged();
+}
+
+QString TF_Mainform::alarmText() const
+{
+    const QDateTime since =
+        m_refresh.lastCurrentAt().toTimeZone(m_refresh.model().serverClock().zone());
+    const QString at = since.toString(QStringLiteral("HH:mm"));
+    return m_refresh.contact()
+        ? QStringLiteral("Tavlan har inte uppdaterats sedan %1 – nya bongar kan saknas").arg(at)
+        : QStringLiteral("Ingen kontakt med databasen sedan %1 – nya bongar kan saknas").arg(at);
+}
+
+void TF_Mainform::showAlarm(bool on)
+{
+    if (on) {
+        m_alarmBand->setText(alarmText());
+        m_alarmBand->show();
+        m_alarmBand->raise();
+    } else {
+        m_alarmBand->hide();
+    }
+    emit alarmChanged(on);
 }
 
 void TF_Mainform::showNewestDone()

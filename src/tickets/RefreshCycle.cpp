@@ -5,6 +5,7 @@
 #include "db/SqlWork.h"
 #include "pos/TavlixError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -70,6 +71,12 @@ RefreshCycle::RefreshCycle(QObject *parent)
         }
     });
     connect(&m_model, &TicketModel::buildFailed, this, &RefreshCycle::buildFailed);
+    // A build that keeps receiving pictures is current, however long the whole takes.
+    connect(&m_model, &TicketModel::pieceArrived, this, [this] { noteCurrent(false); });
+    noteCurrent(true); // the board's start counts as its last update until the first cycle
+    m_currentCheck.setInterval(1000);
+    connect(&m_currentCheck, &QTimer::timeout, this, &RefreshCycle::checkCurrent);
+    m_currentCheck.start();
     connect(&m_model, &TicketModel::progress, this, [this] {
         if (!m_progressDelay.isActive())
             showProgress();
@@ -187,6 +194,7 @@ void RefreshCycle::buildEnded()
     m_failures = 0;
     m_cycleFailed = false;
     setStatus(QStringLiteral("Databas kontakt OK"));
+    noteCurrent(true);
 }
 
 void RefreshCycle::buildFailed(const QString &message)
@@ -204,6 +212,35 @@ void RefreshCycle::buildFailed(const QString &message)
     // A call given up on closes the connection; an error of the server leaves it open.
     setStatus(m_link.database().isOpen() ? failingText(m_failures)
                                          : QStringLiteral("Ej kontakt med databasen"));
+}
+
+void RefreshCycle::noteCurrent(bool completed)
+{
+    m_lastCurrentMs = m_model.serverClock().monotonicMs();
+    if (completed)
+        m_lastCurrentAt = m_model.serverClock().now();
+    checkCurrent();
+}
+
+bool RefreshCycle::contact() const
+{
+    return m_link.state() == DatabaseLink::State::Connected && m_link.database().isOpen();
+}
+
+void RefreshCycle::checkCurrent()
+{
+    const qint64 delayMs =
+        std::max<qint64>(m_alarmAfterS, 2 * qint64(ti_UpdateBongs.interval()) / 1000) * 1000;
+    const bool current = m_alarmAfterS <= 0 || m_link.isEnding()
+        || m_model.serverClock().monotonicMs() - m_lastCurrentMs < delayMs;
+    if (current == m_current)
+        return;
+    m_current = current;
+    const QString since = m_lastCurrentAt.toTimeZone(m_model.serverClock().zone())
+                              .toString(QStringLiteral("HH:mm"));
+    logLine(current ? QStringLiteral("Larmet är över: tavlan visar åter vad databasen har")
+                    : QStringLiteral("Larm: tavlan har inte uppdaterats sedan %1").arg(since));
+    emit currentChanged(current);
 }
 
 void RefreshCycle::showProgress()

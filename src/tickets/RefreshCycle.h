@@ -43,6 +43,18 @@ public:
     bool repaint() const { return m_repaint; }
 
     QString status() const { return m_status; }
+
+    // Whether the board can vouch for what it shows: its last completed cycle ended less than
+    // max(LARMSEK, 2 × UPDATE) seconds ago, or a build is still receiving pictures. LARMSEK 0
+    // keeps it current whatever happens.
+    void setAlarmAfter(int seconds) { m_alarmAfterS = seconds; }
+    bool current() const { return m_current; }
+    // Since when the board is not current: the end of its last completed cycle, or its start, on
+    // the server's clock; and whether the cause is a lost connection.
+    QDateTime lastCurrentAt() const { return m_lastCurrentAt; }
+    bool contact() const;
+    // Looks again whether the board is current; a timer does it every second.
+    void checkCurrent();
     // Nothing waits for the database: no cycle, build, change of status or connect sequence.
     bool idle() const;
 
@@ -66,6 +78,7 @@ public:
 
 signals:
     void statusChanged(const QString &text);
+    void currentChanged(bool current);
 
 private:
     void setStatus(const QString &text);
@@ -80,6 +93,12 @@ private:
     TicketModel m_model;
     QTimer m_progressDelay;
     QTimer m_serverTime;
+    QTimer m_currentCheck;
+    int m_alarmAfterS = 30;
+    bool m_current = true;
+    qint64 m_lastCurrentMs = 0; // monotonic: the last completed cycle, or a piece received
+    QDateTime m_lastCurrentAt;
+    void noteCurrent(bool completed);
     bool m_ownClockLogged = false; // that the board's own clock counts, once a run
     bool m_offsetLogged = false; // that the clocks differ, once a run
     State m_state = State::Stopped;

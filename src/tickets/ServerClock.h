@@ -20,6 +20,8 @@ public:
     bool anchored() const { return m_anchored; }
     // The current time on the server's clock, as an instant.
     QDateTime now() const;
+    // The board's monotonic clock, in milliseconds.
+    qint64 monotonicMs() const { return m_monotonic(); }
     // How far the board's own clock is ahead of the server's, in seconds, at the last anchor.
     qint64 ownAheadSeconds() const { return m_ownAheadMs / 1000; }
 

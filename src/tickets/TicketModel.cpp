@@ -470,6 +470,7 @@ void TicketModel::pieceRead(const std::shared_ptr<Piece> &piece, std::exception_
         emit buildFailed(messageOf(error));
         return endBuild(std::exchange(m_picturesThen, {}));
     }
+    emit pieceArrived();
     if (!piece->whole)
         return readPiece(piece);
     ++m_read;

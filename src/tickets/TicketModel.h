@@ -110,6 +110,7 @@ public:
     QTimer &clock() { return m_clock; }
     // The clock that ages are taken by: the server's.
     ServerClock &serverClock() { return m_serverClock; }
+    const ServerClock &serverClock() const { return m_serverClock; }
 
 signals:
     // The tab's tickets were replaced, or batch was appended: every ticket read, in order, those
@@ -120,6 +121,8 @@ signals:
     void pictureArrived(CardLayout::Tab tab, int number);
     // Another picture of the build under way is whole.
     void progress(int read, int wanted);
+    // Another piece of a picture arrived: the build keeps receiving.
+    void pieceArrived();
     // The ticket at position left its tab.
     void removed(CardLayout::Tab tab, int position, int number);
     void sendingChanged(CardLayout::Tab tab, int number, bool sending);

@@ -44,6 +44,8 @@ public:
             arrivals.append(number);
             checkLastId();
         });
+        connect(&board.refresh(), &RefreshCycle::currentChanged, this,
+                [this](bool current) { alarms += !current; });
         connect(&board.refresh(), &RefreshCycle::statusChanged, this, [this](const QString &text) {
             statuses.append(text);
             if (text == u"Databas kontakt OK"_s && waiting() > 0)
@@ -88,6 +90,7 @@ public:
     QStringList statuses;
     int falseContacts = 0;
     int lastIdPastMissing = 0;
+    int alarms = 0; // the board said it could not vouch for what it shows
 
 private:
     TF_Mainform &m_board;
@@ -183,6 +186,7 @@ private slots:
         QCOMPARE(watch.falseContacts, 0);
         QCOMPARE(part<TPanel>(b, "pa_Status")->caption(), u"Databas kontakt OK"_s);
         QCOMPARE(watch.lastIdPastMissing, 0);
+        QCOMPARE(watch.alarms, 0); // a build that keeps receiving is current
         if (tickets > 1)
             QVERIFY2(watch.statuses.contains(RefreshCycle::readingText(1, tickets)),
                      qPrintable(watch.statuses.join(u", ")));
