@@ -7,6 +7,9 @@
 // pressed for, or keep working when nothing happens.
 //
 //     tavlix_service_bench [--minutes 10] [--idle 30] [--board PATH]
+//
+// The board measured is the process that owns the window, so that PATH may be a script that runs
+// the board under a memory profiler, from the same folder (where its settings are).
 #include "BmpWriter.h"
 #include "FileHelpers.h"
 #include "KrumelFile.h"
@@ -111,6 +114,10 @@ public:
 
     ~ServiceBench()
     {
+        // A board under a profiler is a child of the script that was started.
+        for (int i = 0; i < 2; ++i)
+            if (m_pid[i] > 0 && m_pid[i] != m_board[i].processId())
+                ::kill(pid_t(m_pid[i]), SIGTERM);
         for (QProcess &p : m_board) {
             if (p.state() != QProcess::NotRunning) {
                 p.kill();
@@ -146,6 +153,7 @@ private:
     QTemporaryDir m_install[2];
     QProcess m_board[2];
     QString m_window;
+    qint64 m_pid[2] = {0, 0}; // the boards' processes: the owners of their windows
     QList<QByteArray> m_pictures;
     int m_nextId = 1;
     QHash<int, qint64> m_writtenAt;
@@ -154,7 +162,7 @@ private:
     QProcess m_keys;
     QElapsedTimer m_keysRunning;
     QElapsedTimer m_clock;
-    Reading m_at[3];
+    Reading m_at[4]; // start, middle, end, and after the idle that follows
     double m_idleCpu[2] = {0, 0};
 };
 
@@ -235,21 +243,27 @@ bool ServiceBench::startBoard(int which)
     p.start(exe, {});
     if (!p.waitForStarted(10000))
         return false;
-    const QString pid = QString::number(p.processId());
     QString window;
     XSession::waitFor(
         [&] {
-            window = m_x.xdotool({QStringLiteral("search"), QStringLiteral("--all"),
-                                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                                  QStringLiteral("--name"), QStringLiteral("^Tavlix$")})
-                         .section(u'\n', 0, 0);
+            const QStringList windows =
+                m_x.xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                             QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^Tavlix$")})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString &w : windows)
+                if (w != m_window)
+                    window = w;
             return !window.isEmpty();
         },
-        20000);
+        60000);
     if (window.isEmpty()) {
         std::fprintf(stderr, "board %d shows no window\n", which + 1);
         return false;
     }
+    m_pid[which] = m_x.xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
+    if (m_pid[which] <= 0)
+        return false;
     if (which == 0)
         m_window = window;
     return true;
@@ -257,10 +271,10 @@ bool ServiceBench::startBoard(int which)
 
 Reading ServiceBench::read()
 {
-    const qint64 pid = m_board[0].processId();
+    const qint64 pid = m_pid[0];
     Reading r;
     r.residentMiB = residentMiB(pid);
-    r.secondMiB = residentMiB(m_board[1].processId());
+    r.secondMiB = residentMiB(m_pid[1]);
     r.threads = entries(procFile(pid, "task"));
     r.files = entries(procFile(pid, "fd"));
     r.sessions = sql1(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename = '%1'")
@@ -273,7 +287,7 @@ void ServiceBench::trace(const char *when)
 {
     const Reading r = read();
     std::fprintf(stderr,
-                 "%6.0f s %-8s resident %.1f MiB (second board %.1f MiB), %d threads, %d files, "
+                 "%6.0f s %-8s resident %.2f MiB (second board %.2f MiB), %d threads, %d files, "
                  "%d sessions; %lld written, %s open\n",
                  double(m_clock.elapsed()) / 1000, when, r.residentMiB, r.secondMiB, r.threads,
                  r.files, r.sessions, qint64(m_writtenAt.size()),
@@ -335,7 +349,7 @@ int ServiceBench::run()
     QTest::qWait(10000);
     trace("started");
 
-    const qint64 pid = m_board[0].processId();
+    const qint64 pid = m_pid[0];
     double cpu = cpuSecondsOf(pid);
     QTest::qWait(m_idleMs);
     m_idleCpu[0] = cpuSecondsOf(pid) - cpu;
@@ -371,6 +385,7 @@ int ServiceBench::run()
     cpu = cpuSecondsOf(pid);
     QTest::qWait(m_idleMs);
     m_idleCpu[1] = cpuSecondsOf(pid) - cpu;
+    m_at[3] = read();
     trace("after");
     if (bound.hasExpired())
         std::fprintf(stderr, "the run took longer than planned\n");
@@ -420,28 +435,39 @@ void ServiceBench::evaluate()
     const bool alive[2] = {m_board[0].state() == QProcess::Running,
                            m_board[1].state() == QProcess::Running};
 
-    const auto row = [](const char *what, const QString &a, const QString &b, const QString &c,
-                        const char *goal) {
-        std::printf("| %s | %s | %s | %s | %s |\n", what, qPrintable(a), qPrintable(b),
-                    qPrintable(c), goal);
+    // Qt's shared thread pool lets a thread go after 30 s without work, each with its own
+    // eventfd: "after" is read when that has happened, as "start" is.
+    const auto row = [](const char *what, const auto &value, const char *goal) {
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", what, qPrintable(value(0)),
+                    qPrintable(value(1)), qPrintable(value(2)), qPrintable(value(3)), goal);
     };
     const auto mib = [](double v) {
         return QString::number(v, 'f', 1) + QStringLiteral(" MiB");
     };
-    std::printf("\n| first board | start | middle | end | goal |\n|---|---|---|---|---|\n");
-    row("resident memory (VmRSS)", mib(m_at[0].residentMiB), mib(m_at[1].residentMiB),
-        mib(m_at[2].residentMiB)
-            + QStringLiteral(" (%1 % of the middle)")
-                  .arg((m_at[2].residentMiB / m_at[1].residentMiB - 1) * 100, 0, 'f', 1),
+    std::printf("\n| first board | start | middle | end | after the idle | goal |\n"
+                "|---|---|---|---|---|---|\n");
+    row(
+        "resident memory (VmRSS)",
+        [&](int i) {
+            if (i != 2)
+                return mib(m_at[i].residentMiB);
+            // Kibibytes, so that a slow growth shows before it reaches a tenth of a MiB.
+            const double grown = m_at[2].residentMiB - m_at[1].residentMiB;
+            return mib(m_at[2].residentMiB)
+                + QStringLiteral(" (%1%2 KiB, %3 % of the middle)")
+                      .arg(grown >= 0 ? QStringLiteral("+") : QString())
+                      .arg(grown * 1024, 0, 'f', 0)
+                      .arg(grown / m_at[1].residentMiB * 100, 0, 'f', 2);
+        },
         "end within 10 % of the middle");
-    row("second board's resident memory", mib(m_at[0].secondMiB), mib(m_at[1].secondMiB),
-        mib(m_at[2].secondMiB), "");
-    row("threads", QString::number(m_at[0].threads), QString::number(m_at[1].threads),
-        QString::number(m_at[2].threads), "unchanged");
-    row("open files", QString::number(m_at[0].files), QString::number(m_at[1].files),
-        QString::number(m_at[2].files), "unchanged");
-    row("server sessions", QString::number(m_at[0].sessions), QString::number(m_at[1].sessions),
-        QString::number(m_at[2].sessions), "unchanged");
+    row(
+        "second board's resident memory", [&](int i) { return mib(m_at[i].secondMiB); }, "");
+    row(
+        "threads", [&](int i) { return QString::number(m_at[i].threads); }, "unchanged");
+    row(
+        "open files", [&](int i) { return QString::number(m_at[i].files); }, "unchanged");
+    row(
+        "server sessions", [&](int i) { return QString::number(m_at[i].sessions); }, "unchanged");
 
     const double idle = double(m_idleMs) / 1000;
     std::printf("\n| the service | result | goal |\n|---|---|---|\n");
