@@ -2,6 +2,7 @@
 #include "aids/AlarmSound.h"
 #include "board/AlarmBand.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -84,6 +85,10 @@ private slots:
         QVERIFY2(band->text().startsWith(text), qPrintable(band->text()));
         QVERIFY(band->text().endsWith(u" – nya bongar kan saknas"_s));
         QCOMPARE(sounds, 1);
+        // For a person to look at.
+        const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/boardshots");
+        QDir().mkpath(dir);
+        QVERIFY(b.grab().save(dir + u"/board-alarm-"_s + cause + u".png"_s));
         // It stands in the top bar's row and leaves the buttons free.
         const QRect bandRect(band->mapTo(&b, QPoint(0, 0)), band->size());
         auto *settings = part<TXiButton>(b, "bu_Installningar");
