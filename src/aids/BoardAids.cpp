@@ -4,6 +4,7 @@
 #include "BumpBar.h"
 #include "NewTicketHighlight.h"
 #include "ServiceSummary.h"
+#include "board/BoardView.h"
 #include "settings/AlarmSettings.h"
 #include "settings/BoardSettings.h"
 #include "settings/NewTicketSettings.h"
@@ -12,7 +13,10 @@ void installBoardAids(BoardView &board)
 {
     new BumpBar(board);
     const NewTicketSignal signal = readNewTicketSignal(boardSettingsPath());
-    new NewTicketHighlight(board, signal.flash, signal.sound);
+    auto *highlight = new NewTicketHighlight(board, signal.flash, signal.sound);
     new ServiceSummary(board);
-    new AlarmSound(board, readAlarmSettings(boardSettingsPath()).larmljud);
+    auto *alarm = new AlarmSound(board, readAlarmSettings(boardSettingsPath()).larmljud);
+    QObject::connect(&board, &BoardView::soundRequested, alarm, [highlight, alarm](bool isAlarm) {
+        isAlarm ? alarm->play() : highlight->sound();
+    });
 }

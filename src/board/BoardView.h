@@ -45,4 +45,6 @@ signals:
     // The board cannot vouch for what it shows (on), or can again (off): the alarm band.
     void alarmChanged(bool on);
     void alarmSilenced();
+    // Someone asks to hear the new-ticket chime (false) or the alarm (true) once.
+    void soundRequested(bool alarm);
 };

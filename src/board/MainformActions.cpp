@@ -8,6 +8,7 @@
 #include "db/SqlWork.h"
 #include "pos/ErrorReport.h"
 #include "preview/BildPreview.h"
+#include "settings/AlarmSettings.h"
 #include "settings/Installningar.h"
 
 #include <utility>
@@ -189,6 +190,10 @@ void TF_Mainform::openSettings(const QStringList &deviceNames)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     window->setDeviceNames(deviceNames);
+    // The installer hears the sounds from here; the aids play them.
+    window->alarmBoxes->play = [this](bool alarm) {
+        emit soundRequested(alarm);
+    };
     window->screenChange = [this] {
         if (!isMaximized())
             return false;

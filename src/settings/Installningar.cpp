@@ -1,5 +1,6 @@
 #include "Installningar.h"
 
+#include "AlarmSettings.h"
 #include "BoardSettings.h"
 #include "NewTicketSettings.h"
 #include "OtherBoardsSettings.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -162,6 +164,11 @@ TF_Installningar::TF_Installningar(QWidget *board)
     otherBoardsBoxes = new OtherBoardsBoxes(this);
     setTabOrder(newTicketBoxes->cb_NyLjud, otherBoardsBoxes->cb_Synka);
     setTabOrder(otherBoardsBoxes->cb_Synka, otherBoardsBoxes->ed_KlaraAntal);
+    alarmBoxes = new AlarmBoxes(this);
+    setTabOrder(otherBoardsBoxes->ed_KlaraAntal, alarmBoxes->ed_LarmSek);
+    setTabOrder(alarmBoxes->ed_LarmSek, alarmBoxes->cb_LarmLjud);
+    setTabOrder(alarmBoxes->cb_LarmLjud, alarmBoxes->bu_SpelaNyBong);
+    setTabOrder(alarmBoxes->bu_SpelaNyBong, alarmBoxes->bu_SpelaLarm);
 
     const auto guard = [this](void (TF_Installningar::*handler)()) {
         return [this, handler] {
@@ -225,6 +232,7 @@ void TF_Installningar::LoadSettings()
     showValue(co_BongUtskrift, t.namn);
     newTicketBoxes->load(boardSettingsPath());
     otherBoardsBoxes->load(boardSettingsPath());
+    alarmBoxes->load(boardSettingsPath());
 }
 
 void TF_Installningar::SaveSettings()
@@ -236,6 +244,7 @@ void TF_Installningar::SaveSettings()
                         cb_Horisontalt->isChecked(), co_BongUtskrift->currentText()});
     newTicketBoxes->save(boardSettingsPath());
     otherBoardsBoxes->save(boardSettingsPath());
+    alarmBoxes->save(boardSettingsPath());
 }
 
 void TF_Installningar::setDeviceNames(const QStringList &names)

@@ -10,6 +10,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class NewTicketBoxes;
+class AlarmBoxes;
 class OtherBoardsBoxes;
 class TPanel;
 class TXiButton;
@@ -56,6 +57,7 @@ public:
     TXiButton *bu_stang = nullptr;
     NewTicketBoxes *newTicketBoxes = nullptr; // NYBLINKA, NYLJUD
     OtherBoardsBoxes *otherBoardsBoxes = nullptr; // SYNKA, KLARAANTAL
+    AlarmBoxes *alarmBoxes = nullptr; // LARMSEK, LARMLJUD, and the sounds to hear
 
     void LoadSettings();
     void SaveSettings();

@@ -3,6 +3,7 @@
 #include "controls/XiButton.h"
 #include "pos/ErrorReport.h"
 #include "pos/InstallDir.h"
+#include "settings/AlarmSettings.h"
 #include "settings/Installningar.h"
 #include "settings/NewTicketSettings.h"
 #include "settings/OtherBoardsSettings.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,7 +198,9 @@ private slots:
             w.bu_VansterVanster, w.ed_Vanster, w.co_BongUtskrift, w.cb_Horisontalt,
             // the boxes added later come last, after every control of the original order
             w.newTicketBoxes->cb_NyBlinka, w.newTicketBoxes->cb_NyLjud,
-            w.otherBoardsBoxes->cb_Synka, w.otherBoardsBoxes->ed_KlaraAntal, w.ed_Bredd};
+            w.otherBoardsBoxes->cb_Synka, w.otherBoardsBoxes->ed_KlaraAntal,
+            w.alarmBoxes->ed_LarmSek, w.alarmBoxes->cb_LarmLjud, w.alarmBoxes->bu_SpelaNyBong,
+            w.alarmBoxes->bu_SpelaLarm, w.ed_Bredd};
         for (QWidget *next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
