@@ -1,6 +1,7 @@
 #include "BoardFixture.h"
 #include "PgFixture.h"
 #include "TcpProxy.h"
+#include "board/AlarmBand.h"
 #include "controls/XiButton.h"
 #include "db/Query.h"
 #include "db/SqlWork.h"
@@ -95,6 +96,34 @@ private slots:
     }
 
     void init() { m_pg->resetTables(); }
+
+    // A statement that stalls: once the board has not been brought up to date for LARMSEK
+    // seconds, the alarm band stands, although the connection has not been given up yet; it goes
+    // when the network is back and a cycle completes.
+    void stalledStatementRaisesTheAlarm()
+    {
+        TcpProxy proxy(m_pg->port());
+        BoardFixture f(
+            m_pg->addDataSource(u"PgStall"_s, proxy.port()), QString::fromLatin1(PgFixture::user),
+            QString::fromLatin1(PgFixture::password), "[SKARM]\r\nLARMSEK=30\r\nUPDATE=10\r\n");
+        f.add();
+        TF_Mainform &b = f.start(QSize(1200, 800));
+        qint64 now = 7000000;
+        b.model().serverClock().setOwnClocks([&now] { return now; }, {});
+        cycle(b); // the last update, on the test's clock
+        b.refresh().updateTimer().stop();
+        auto *band = part<AlarmBand>(b, "alarmBand");
+        proxy.hold(true);
+        b.refresh().ti_UpdateBongsTimer(); // its health check stalls
+        now += 31000;
+        b.refresh().checkCurrent();
+        QVERIFY(band->isVisible());
+        QVERIFY2(band->text().startsWith(u"Tavlan har inte uppdaterats sedan "_s),
+                 qPrintable(band->text()));
+        proxy.hold(false);
+        QVERIFY(settle(b));
+        QTRY_VERIFY_WITH_TIMEOUT(!band->isVisible(), 30000);
+    }
 
     // A statement the network never answers fails at its deadline like a lost connection; the
     // thread keeps its timers meanwhile, and the next open works while the hung call still hangs.
