@@ -2,6 +2,7 @@
 
 #include "BumpBar.h"
 #include "NewTicketHighlight.h"
+#include "ScreenAwake.h"
 #include "ServiceSummary.h"
 #include "settings/BoardSettings.h"
 #include "settings/NewTicketSettings.h"
@@ -12,4 +13,5 @@ void installBoardAids(BoardView &board)
     const NewTicketSignal signal = readNewTicketSignal(boardSettingsPath());
     new NewTicketHighlight(board, signal.flash, signal.sound);
     new ServiceSummary(board);
+    new ScreenAwake(board);
 }
