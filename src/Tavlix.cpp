@@ -1,4 +1,5 @@
 #include "aids/BoardAids.h"
+#include "aids/ScreenAwake.h"
 #include "board/Mainform.h"
 #include "controls/MessageBoxes.h"
 #include "pos/FileMode.h"
@@ -18,6 +19,9 @@ int main(int argc, char *argv[])
     // Only the end-to-end tests shorten the retry waits (one "second" in milliseconds).
     if (const int ms = qEnvironmentVariableIntValue("TAVLIX_TEST_SECOND_MS"); ms > 0)
         board.refresh().link().secondMs = ms;
+    // ... and the quiet time after which the screen may sleep (milliseconds).
+    if (const int ms = qEnvironmentVariableIntValue("TAVLIX_TEST_QUIET_MS"); ms > 0)
+        board.findChild<ScreenAwake *>()->setQuietTime(ms);
     board.showMaximized();
     return QApplication::exec();
 }

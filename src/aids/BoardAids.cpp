@@ -3,6 +3,7 @@
 #include "AlarmSound.h"
 #include "BumpBar.h"
 #include "NewTicketHighlight.h"
+#include "ScreenAwake.h"
 #include "ServiceSummary.h"
 #include "board/BoardView.h"
 #include "settings/AlarmSettings.h"
@@ -19,4 +20,5 @@ void installBoardAids(BoardView &board)
     QObject::connect(&board, &BoardView::soundRequested, alarm, [highlight, alarm](bool isAlarm) {
         isAlarm ? alarm->play() : highlight->sound();
     });
+    new ScreenAwake(board);
 }
