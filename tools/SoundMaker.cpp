@@ -61,13 +61,14 @@ void addBeep(std::vector<double> &out, double start, double frequency, double le
     }
 }
 
-// Scales to the given peak (of full scale) and fades the last few milliseconds to silence.
-std::vector<std::int16_t> finish(std::vector<double> samples, double peak)
+// Scales to the given peak (of full scale) and fades the end to silence, so that it does not
+// stop with a click.
+std::vector<std::int16_t> finish(std::vector<double> samples, double peak, double fadeSeconds)
 {
     double highest = 0;
     for (double v : samples)
         highest = std::max(highest, std::abs(v));
-    const int fade = rate / 50;
+    const int fade = std::max(1, int(fadeSeconds * rate));
     std::vector<std::int16_t> pcm(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         double v = highest > 0 ? samples[i] / highest * peak : 0;
@@ -117,11 +118,11 @@ bool writeWav(const std::string &path, const std::vector<std::int16_t> &pcm)
 // Two notes a fourth apart, high then low: heard over a kitchen's noise, not shrill.
 std::vector<std::int16_t> chime()
 {
-    std::vector<double> s(size_t(1.5 * rate), 0.0);
+    std::vector<double> s(size_t(1.8 * rate), 0.0);
     const std::vector<Partial> bell = {{1.0, 1.0, 0.45}, {2.0, 0.35, 0.18}, {3.0, 0.12, 0.09}};
-    addBell(s, 0.0, 1174.66, 1.5, bell); // D6
-    addBell(s, 0.30, 880.0, 1.2, bell); // A5
-    return finish(std::move(s), 0.70);
+    addBell(s, 0.0, 1174.66, 1.8, bell); // D6
+    addBell(s, 0.30, 880.0, 1.5, bell); // A5
+    return finish(std::move(s), 0.70, 0.4);
 }
 
 // Three high-low pairs, a pause, and the pairs again: about two and a half seconds.
@@ -138,7 +139,7 @@ std::vector<std::int16_t> alarm()
             addBeep(s, at + beep + gap, 740.0, beep); // F#5
         }
     }
-    return finish(std::move(s), 0.80);
+    return finish(std::move(s), 0.80, 0.02);
 }
 
 } // namespace
