@@ -233,8 +233,16 @@ class TestKitchenSound : public QObject
     // A directory for one more server.
     QString serverDir() { return m_home.filePath(u"server%1"_s.arg(++m_servers)); }
 
-    void playedAndHeard(KitchenSound &player, Recorder &recorder, bool alarm, double minSeconds,
+    // True when the sound was played and heard; the failure is reported inside.
+    bool playedAndHeard(KitchenSound &player, Recorder &recorder, bool alarm, double minSeconds,
                         const QString &keepAs = {})
+    {
+        check(player, recorder, alarm, minSeconds, keepAs);
+        return !QTest::currentTestFailed();
+    }
+
+    void check(KitchenSound &player, Recorder &recorder, bool alarm, double minSeconds,
+               const QString &keepAs)
     {
         QSignalSpy played(&player, &KitchenSound::played);
         const qsizetype mark = recorder.mark();
@@ -307,8 +315,8 @@ private slots:
             ++bells;
         };
 
-        playedAndHeard(player, recorder, false, 1.2, u"ny-bong-inspelad.wav"_s);
-        playedAndHeard(player, recorder, true, 2.3, u"larm-inspelat.wav"_s);
+        QVERIFY(playedAndHeard(player, recorder, false, 1.2, u"ny-bong-inspelad.wav"_s));
+        QVERIFY(playedAndHeard(player, recorder, true, 2.3, u"larm-inspelat.wav"_s));
         QCOMPARE(bells, 0);
         QCOMPARE(logLines(u"Inget ljudsystem"_s), 0);
     }
@@ -339,7 +347,7 @@ private slots:
             QVERIFY(server.start());
             Recorder recorder;
             QVERIFY(recorder.start(server));
-            playedAndHeard(player, recorder, false, 1.2);
+            QVERIFY(playedAndHeard(player, recorder, false, 1.2));
             QCOMPARE(bells, 1);
         }
         // Gone: the bell again, and the log says so again, once.
@@ -354,7 +362,7 @@ private slots:
         QVERIFY(again.start());
         Recorder recorder;
         QVERIFY(recorder.start(again));
-        playedAndHeard(player, recorder, true, 2.3);
+        QVERIFY(playedAndHeard(player, recorder, true, 2.3));
         QCOMPARE(bells, 3);
         QCOMPARE(logLines(u"Inget ljudsystem svarar"_s), 2);
     }
