@@ -9,6 +9,7 @@ packages=(
     unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
     xvfb xfonts-base x11-xkb-utils x11-utils xkb-data xdotool openbox fonts-liberation valgrind
     libfaketime
+    pulseaudio pulseaudio-utils sox
     clang libclang-rt-14-dev
     "$@"
 )
