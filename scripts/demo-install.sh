@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lays out a demo installation in the folder given (default demo/): the board's executable with
-# its files beside it, a private ODBC configuration for an SQLite database, the database with the
+# its files beside it and its sounds in "sounds", a private ODBC configuration for an SQLite database, the database with the
 # ticket tables, "krumel.ini" with a scrambled password and "SPISKO.INI" with readable defaults.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,9 +13,11 @@ if [ -z "$driver" ]; then
     exit 1
 fi
 
-mkdir -p "$demo/odbc" "$demo/screenshots"
+mkdir -p "$demo/odbc" "$demo/screenshots" "$demo/sounds"
 rm -f "$demo/kassa.db" "$demo/tavlix.log" "$demo"/screenshots/*.png
 cp "$build/src/Tavlix" "$demo/Tavlix"
+# The board looks for its own sounds in "sounds" beside its executable.
+cp "$build"/src/sounds/*.wav "$demo/sounds/"
 
 cat > "$demo/odbc/odbcinst.ini" <<INI
 [SQLite3]

@@ -10,6 +10,7 @@ packages=(
     xvfb xfonts-base x11-xkb-utils x11-utils xkb-data xdotool openbox fonts-liberation valgrind
     libfaketime
     libxss-dev libxext-dev dbus-daemon
+    pulseaudio pulseaudio-utils sox
     clang libclang-rt-14-dev
     "$@"
 )

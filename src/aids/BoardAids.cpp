@@ -2,6 +2,7 @@
 
 #include "AlarmSound.h"
 #include "BumpBar.h"
+#include "KitchenSound.h"
 #include "NewTicketHighlight.h"
 #include "ScreenAwake.h"
 #include "ServiceSummary.h"
@@ -10,15 +11,24 @@
 #include "settings/BoardSettings.h"
 #include "settings/NewTicketSettings.h"
 
-void installBoardAids(BoardView &board)
+KitchenSound *installBoardAids(BoardView &board)
 {
     new BumpBar(board);
     const NewTicketSignal signal = readNewTicketSignal(boardSettingsPath());
-    auto *highlight = new NewTicketHighlight(board, signal.flash, signal.sound);
+    auto *player = new KitchenSound(&board);
+    // Only a board that chimes says that the chosen chime cannot be played.
+    if (signal.sound)
+        player->setChimeFile(signal.soundFile);
+    new NewTicketHighlight(board, signal.flash, signal.sound, player);
     new ServiceSummary(board);
     auto *alarm = new AlarmSound(board, readAlarmSettings(boardSettingsPath()).larmljud);
-    QObject::connect(&board, &BoardView::soundRequested, alarm, [highlight, alarm](bool isAlarm) {
-        isAlarm ? alarm->play() : highlight->sound();
+    alarm->play = [player] {
+        player->playAlarm();
+    };
+    // The settings window lets the installer hear both, whatever the tick boxes say.
+    QObject::connect(&board, &BoardView::soundRequested, player, [player](bool isAlarm) {
+        isAlarm ? player->playAlarm() : player->playChime();
     });
     new ScreenAwake(board);
+    return player;
 }

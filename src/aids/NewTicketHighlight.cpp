@@ -1,5 +1,6 @@
 #include "NewTicketHighlight.h"
 
+#include "KitchenSound.h"
 #include "board/BoardView.h"
 #include "board/CardFrame.h"
 #include "tickets/TicketModel.h"
@@ -17,9 +18,15 @@ constexpr int pulseMs = 1000;
 
 } // namespace
 
-NewTicketHighlight::NewTicketHighlight(BoardView &board, bool flash, bool sound)
+NewTicketHighlight::NewTicketHighlight(BoardView &board, bool flash, bool sound,
+                                       KitchenSound *player)
     : QObject(&board)
-    , sound([] { QApplication::beep(); })
+    , sound([player = QPointer<KitchenSound>(player)] {
+        if (player)
+            player->playChime();
+        else
+            QApplication::beep();
+    })
     , m_board(board)
     , m_flash(flash)
     , m_sound(sound)

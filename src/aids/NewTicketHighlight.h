@@ -10,6 +10,7 @@
 
 class CardFrame;
 class BoardView;
+class KitchenSound;
 
 // Makes the cards that a refresh cycle added stand out: each pulses an orange frame for a few
 // seconds, and, when asked for, one short sound marks a build that added tickets. A card counts
@@ -20,11 +21,12 @@ class NewTicketHighlight : public QObject
     Q_OBJECT
 
 public:
-    NewTicketHighlight(BoardView &board, bool flash, bool sound);
+    // The sound is the player's chime; without a player, the bell.
+    NewTicketHighlight(BoardView &board, bool flash, bool sound, KitchenSound *player = nullptr);
 
     void setDuration(int ms) { m_durationMs = ms; }
     int duration() const { return m_durationMs; }
-    // The sound; QApplication::beep unless a test listens.
+    // The sound; the player's chime unless a test listens.
     std::function<void()> sound;
 
     // The pulsing frame of a ticket's card; null when it does not stand out.

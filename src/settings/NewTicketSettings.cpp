@@ -11,6 +11,7 @@ namespace {
 const QString skarm = QStringLiteral("SKARM");
 const QString nyBlinka = QStringLiteral("NYBLINKA");
 const QString nyLjud = QStringLiteral("NYLJUD");
+const QString nyLjudFil = QStringLiteral("NYLJUDFIL");
 
 } // namespace
 
@@ -19,6 +20,7 @@ NewTicketSignal readNewTicketSignal(const QString &path)
     NewTicketSignal s;
     s.flash = JNToBool(IniFile::readString(path, skarm, nyBlinka, QStringLiteral("J")));
     s.sound = JNToBool(IniFile::readString(path, skarm, nyLjud, QStringLiteral("N")));
+    s.soundFile = IniFile::readString(path, skarm, nyLjudFil, QString()).trimmed();
     return s;
 }
 

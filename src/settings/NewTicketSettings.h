@@ -9,11 +9,14 @@ class QWidget;
 
 // How the board signals tickets that a refresh added, in "SPISKO.INI" [SKARM]:
 // NYBLINKA ("J" by default): their cards pulse a frame for a few seconds;
-// NYLJUD ("N" by default): a short sound once per refresh that added tickets.
+// NYLJUD ("N" by default): a short sound once per refresh that added tickets;
+// NYLJUDFIL (empty by default): a WAV file for that sound instead of the board's own chime, its
+// path relative to the board's directory or absolute.
 struct NewTicketSignal
 {
     bool flash = true;
     bool sound = false;
+    QString soundFile;
 };
 
 NewTicketSignal readNewTicketSignal(const QString &path);

@@ -235,10 +235,12 @@ private slots:
                          qPrintable(path + u": "_s + ownerAndMode(path)));
             }
         }
-        for (const QString &file : {u"/usr/share/applications/tavlix.desktop"_s,
-                                    u"/usr/lib/systemd/user/tavlix.service"_s,
-                                    u"/etc/xdg/autostart/tavlix-autostart.desktop"_s,
-                                    u"/usr/share/icons/hicolor/scalable/apps/tavlix.svg"_s})
+        for (const QString &file :
+             {u"/usr/share/applications/tavlix.desktop"_s,
+              u"/usr/lib/systemd/user/tavlix.service"_s,
+              u"/etc/xdg/autostart/tavlix-autostart.desktop"_s,
+              u"/usr/share/icons/hicolor/scalable/apps/tavlix.svg"_s,
+              u"/usr/share/tavlix/sounds/ny-bong.wav"_s, u"/usr/share/tavlix/sounds/larm.wav"_s})
             QVERIFY2(QFile::exists(file), qPrintable(file));
     }
 

@@ -6,6 +6,7 @@
 #include "KrumelFile.h"
 #include "OdbcFixture.h"
 #include "PosDatabase.h"
+#include "aids/AlarmSound.h"
 #include "aids/BoardAids.h"
 #include "board/CardArea.h"
 #include "board/Mainform.h"
@@ -129,6 +130,10 @@ struct BoardFixture
     {
         board = std::make_unique<TF_Mainform>(arguments);
         installBoardAids(*board); // as the program does
+        // The alarm's sound is its own tests' business: a test that waits long without a cycle
+        // plays nothing and logs nothing about a sound system.
+        if (auto *alarm = board->findChild<AlarmSound *>())
+            alarm->play = [] {};
         board->refresh().link().ti_InitieraDB.stop();
         board->resize(size);
         board->show();
