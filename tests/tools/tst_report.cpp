@@ -225,14 +225,14 @@ private slots:
     void tenLongestOnly()
     {
         QList<Ticket> tickets;
-        for (int i = 1; i <= 12; ++i)
+        for (int i = 1; i <= 11; ++i)
             tickets.append(done(i, u"Kök"_s, 12, i, i <= 2 ? 500 : 100 + i));
         const SpeedReport::Result r = SpeedReport::compute(tickets, {u"Kök"_s}, {});
         QCOMPARE(r.longest.size(), 10);
         QCOMPARE(r.longest[0].id, 1); // equal waits: the earlier ticket first
         QCOMPARE(r.longest[1].id, 2);
-        QCOMPARE(r.longest[2].id, 12);
-        QCOMPARE(r.longest[9].id, 5);
+        QCOMPARE(r.longest[2].id, 11);
+        QCOMPARE(r.longest[9].id, 4);
     }
 
     void minutesAndSeconds_data()
@@ -343,6 +343,9 @@ private slots:
             pos.insertTicket(kok, 0, std::nullopt, QDateTime(day, QTime(13, 0)), {});
             pos.insertTicket(kok, 1, 20000, QDateTime(day, QTime(14, 0)), {});
             pos.insertTicket(kok, 1, 90, QDateTime(day.addDays(1), QTime(0, 0)), {});
+            // Made after midnight on a till whose clock was set back: the numbers around the end
+            // of the day no longer follow the times, and the next day's ticket before it stays out.
+            pos.insertTicket(kok, 1, 150, QDateTime(day, QTime(15, 0)), {});
         }
         QTemporaryDir board;
         writeBytes(board.filePath(u"krumel.ini"_s), krumelBytes(dsn));
@@ -355,10 +358,10 @@ private slots:
         QVERIFY(html.contains(u"Enhet: Kök"_s));
         QVERIFY(html.contains(u"GRONSEK 1:40"_s));
         QVERIFY(html.contains(u"GULSEK 6:40"_s));
-        // Two finished: median (333 + 4502) / 2 = 2417.5 → 40:18; the open one and the
-        // implausible one counted apart; the days around left out.
-        QVERIFY2(html.contains(u"<td>Kök</td><td>2</td><td>40:18</td><td>75:02</td><td>75:02</td>"
-                               "<td>2</td><td>1</td>"_s),
+        // Three finished (150, 333, 4502): median 5:33, the 90th percentile the third; the open
+        // one and the implausible one counted apart; the days around left out.
+        QVERIFY2(html.contains(u"<td>Kök</td><td>3</td><td>5:33</td><td>75:02</td><td>75:02</td>"
+                               "<td>3</td><td>1</td>"_s),
                  qPrintable(html));
         QVERIFY(html.contains(u"Öppna bongar när rapporten gjordes</td><td>1</td>"_s));
         QVERIFY(html.contains(u"fyra timmar), utelämnade</td><td>1</td>"_s));
