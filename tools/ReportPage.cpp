@@ -62,6 +62,8 @@ QByteArray ReportPage::hourChart() const
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
+    // At 96 dots an inch the picture's size in millimetres is its size in CSS pixels.
+    svg.setResolution(96);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
     svg.setTitle(QStringLiteral("Bongar per timme och väntetid"));
@@ -186,6 +188,7 @@ QByteArray ReportPage::html() const
                 "body{font-family:'Liberation Sans',Arial,sans-serif;margin:24px;color:#222}\n"
                 "h1{font-size:24px;margin-bottom:4px}h2{font-size:18px;margin-top:28px}\n"
                 ".sub{color:#555}\n"
+                "svg{width:100%;max-width:960px;height:auto}\n"
                 "table{border-collapse:collapse;margin-top:8px}\n"
                 "th,td{border:1px solid #ccc;padding:4px 10px;text-align:right}\n"
                 "th:first-child,td:first-child{text-align:left}\n"
