@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out the demo installation in demo/ and starts the board
 # on it, fed by the ticket simulator. With a display the board opens there; without one it runs
-# in a virtual X server and a screenshot is saved every few seconds. Ctrl+C stops everything.
+# in a virtual X server and a screenshot is saved every few seconds, with the day's speed-of-service
+# report beside them (demo/screenshots/report.html). Ctrl+C stops everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo="$root/demo"
 
+echo "demo: checking the Debian packages the project needs (scripts/setup.sh), installing any missing"
 "$root/scripts/setup.sh"
+echo "demo: building (scripts/build.sh); the first build takes a few minutes"
 "$root/scripts/build.sh" >/dev/null
+echo "demo: laying out the demo installation in $demo"
 "$root/scripts/demo-install.sh" "$demo"
 
 export ODBCSYSINI="$demo/odbc" ODBCINI="$demo/odbc/odbc.ini"
+# The day's report of the demo's tickets, connected as the board is, beside the screenshots.
+write_report() {
+    QT_QPA_PLATFORM=offscreen "$root/build/tools/tavlix-report" --dir "$demo" \
+        --out "$demo/screenshots/report.html" >/dev/null 2>&1
+}
+
 pids=()
 cleanup() {
     trap - INT TERM EXIT
+    if write_report; then
+        echo "demo: the speed-of-service report is in $demo/screenshots/report.html"
+    fi
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -81,7 +94,7 @@ fi
 echo "demo: the board runs on $DISPLAY, tickets arrive every 4 seconds; Ctrl+C stops it"
 
 if [ "$headless" = 1 ]; then
-    echo "demo: no display here; screenshots are saved in $demo/screenshots/"
+    echo "demo: no display here; screenshots and the day's report (report.html) are saved in $demo/screenshots/"
     n=0
     while kill -0 "$board" 2>/dev/null; do
         sleep 5
@@ -90,6 +103,7 @@ if [ "$headless" = 1 ]; then
         if QT_QPA_PLATFORM=xcb "$root/build/tools/tavlix-screenshot" "$shot" 2>/dev/null; then
             echo "demo: $shot"
         fi
+        write_report || true
         ls -1t "$demo"/screenshots/board-*.png 2>/dev/null | tail -n +21 | xargs -r rm -f
     done
 else

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ ninja-build
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-odbc qt6-svg-dev
     unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
     xvfb xfonts-base x11-xkb-utils x11-utils xkb-data xdotool openbox fonts-liberation valgrind
     libfaketime

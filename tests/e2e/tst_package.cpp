@@ -208,8 +208,8 @@ private slots:
         QVERIFY2(r.exitCode == 0, tail(r.output).constData());
         QVERIFY(packageState().endsWith(u"0.1-1"_s));
         QCOMPARE(ownerAndMode(dataDir), dataDirMode);
-        for (const QString &command :
-             {u"tavlix-simulator"_s, u"tavlix-scramble"_s, u"tavlix-setup-db"_s, u"tavlix-pin"_s}) {
+        for (const QString &command : {u"tavlix-simulator"_s, u"tavlix-scramble"_s,
+                                       u"tavlix-setup-db"_s, u"tavlix-pin"_s, u"tavlix-report"_s}) {
             QCOMPARE(QFileInfo(u"/usr/bin/"_s + command).symLinkTarget(), programDir + command);
             QVERIFY(QFileInfo(programDir + command).isExecutable());
         }
