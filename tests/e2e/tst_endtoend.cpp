@@ -222,7 +222,8 @@ private slots:
                      5000),
                  "the settings window did not open");
         const QRect settings = m_x.geometry(dialog);
-        QCOMPARE(settings.size(), QSize(514, 405 + 36)); // with the strip for the other boards
+        // with the strips for the other boards and for the alarm
+        QCOMPARE(settings.size(), QSize(514, 405 + 36 + 36));
         QVERIFY(!QFile::exists(path(u"SPISKO.INI"_s)));
         m_x.clickIn(dialog, QPoint(454 + 20, 349 + 17));
         // NAMN is the last of the ten entries the house button writes.
