@@ -1,5 +1,6 @@
 // The real program in a real X server on a PostgreSQL server that the test stops and cuts off:
-// the board shows its tickets, recovers by itself, shows each ticket once and never freezes.
+// the board shows its tickets, recovers by itself, shows each ticket once and never freezes; cut
+// off for minutes it raises its alarm, band and sound, without a box, and lowers it once back.
 #include "BoardScreen.h"
 #include "FileHelpers.h"
 #include "KitchenTickets.h"
@@ -9,8 +10,14 @@
 #include "XSession.h"
 #include "pos/Scramble.h"
 
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using namespace BoardScreen;
@@ -24,6 +31,172 @@ bool isCard(QColor c)
 {
     return near(c, green) || near(c, yellow) || near(c, red);
 }
+
+// The alarm band's colour, which no card and nothing else on the board uses.
+const QColor purple(0x6A, 0x1B, 0x9A);
+
+// Points along the band's top and bottom edges, above and below its text, from the screen's left
+// edge to just short of the settings button (which starts at 1920 - 344 + 259).
+QList<QPoint> bandPoints()
+{
+    QList<QPoint> points;
+    for (int x = 4; x <= 1828; x += 76)
+        points << QPoint(x, 2) << QPoint(x, 33);
+    return points;
+}
+
+bool bandStands(const QImage &shot)
+{
+    const QList<QPoint> points = bandPoints();
+    return std::all_of(points.begin(), points.end(),
+                       [&shot](QPoint p) { return near(shot.pixelColor(p), purple); });
+}
+
+bool bandGone(const QImage &shot)
+{
+    const QList<QPoint> points = bandPoints();
+    return std::none_of(points.begin(), points.end(),
+                        [&shot](QPoint p) { return near(shot.pixelColor(p), purple); });
+}
+
+// The buttons at the right end of the top bar stay as they are under an alarm.
+bool buttonsFree(const QImage &shot)
+{
+    for (int x = 1920 - 344 + 259 + 4; x < 1920; x += 8)
+        if (near(shot.pixelColor(x, 17), purple))
+            return false;
+    return true;
+}
+
+constexpr int sampleRate = 44100;
+const QString sinkName = u"tavlixe2e"_s;
+
+// A PulseAudio server of the test's own with a null sink, so that the board's sounds can be
+// recorded from the sink's monitor, and reach no one's speakers.
+class PulseServer
+{
+public:
+    explicit PulseServer(const QString &dir)
+        : m_dir(dir)
+    {
+    }
+
+    ~PulseServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty()
+            && !QStandardPaths::findExecutable(u"parec"_s).isEmpty()
+            && !QStandardPaths::findExecutable(u"paplay"_s).isEmpty();
+    }
+
+    static QString socketIn(const QString &dir) { return dir + u"/native"_s; }
+
+    // The server itself and its clients (the board's paplay, the test's parec) keep their cookie,
+    // settings and runtime files in dir, never in the home of whoever runs the tests.
+    static void addClientEnvironment(QProcessEnvironment &env, const QString &dir)
+    {
+        env.insert(u"HOME"_s, dir);
+        env.insert(u"XDG_RUNTIME_DIR"_s, dir);
+        env.insert(u"XDG_CONFIG_HOME"_s, dir + u"/config"_s);
+        env.insert(u"PULSE_CLIENTCONFIG"_s, dir + u"/client.conf"_s);
+        env.insert(u"PULSE_SERVER"_s, u"unix:"_s + socketIn(dir));
+    }
+
+    bool start()
+    {
+        QDir().mkpath(m_dir + u"/config"_s);
+        writeBytes(m_dir + u"/client.conf"_s, "autospawn = no\n");
+        writeBytes(m_dir + u"/server.pa"_s,
+                   "load-module module-null-sink sink_name=" + sinkName.toUtf8()
+                       + "\nload-module module-native-protocol-unix auth-anonymous=1 socket="
+                       + socketIn(m_dir).toUtf8() + "\nset-default-sink " + sinkName.toUtf8()
+                       + "\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        addClientEnvironment(env, m_dir);
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        // --system=false: the tests may run as root, where the server asks for it.
+        m_server.start(u"pulseaudio"_s,
+                       {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--system=false"_s,
+                        u"--use-pid-file=no"_s, u"--log-target=stderr"_s, u"-F"_s,
+                        m_dir + u"/server.pa"_s});
+        XSession::waitFor(
+            [this] {
+                return QFileInfo::exists(socketIn(m_dir))
+                    || m_server.state() == QProcess::NotRunning;
+            },
+            15000);
+        if (!QFileInfo::exists(socketIn(m_dir))) {
+            qWarning("pulseaudio did not start: %s", m_server.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_dir;
+    QProcess m_server;
+};
+
+// What reaches the null sink, from its monitor: mono 16-bit samples.
+class Recorder
+{
+public:
+    bool start(const QString &serverDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        PulseServer::addClientEnvironment(env, serverDir);
+        m_parec.setProcessEnvironment(env);
+        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec,
+                         [this] { m_pcm += m_parec.readAllStandardOutput(); });
+        // A short latency: by default parec hands over two seconds at a time.
+        m_parec.start(u"parec"_s,
+                      {u"-d"_s, sinkName + u".monitor"_s, u"--format=s16le"_s,
+                       u"--rate=%1"_s.arg(sampleRate), u"--channels=1"_s, u"--latency-msec=20"_s});
+        // The monitor delivers silence as soon as the recording stands.
+        return XSession::waitFor([this] { return !m_pcm.isEmpty(); }, 15000);
+    }
+
+    ~Recorder()
+    {
+        m_parec.kill();
+        m_parec.waitForFinished(5000);
+    }
+
+    qsizetype mark() const { return m_pcm.size() & ~qsizetype(1); }
+
+    // The RMS of the loudest tenth of a second since mark, of full scale: the alarm sounds only
+    // now and then, so the whole stretch would mostly be silence.
+    double loudest(qsizetype mark) const
+    {
+        const qsizetype window = sampleRate / 10;
+        const qsizetype count = (m_pcm.size() - mark) / 2;
+        double best = 0;
+        for (qsizetype start = 0; start + window <= count; start += window) {
+            double sum = 0;
+            for (qsizetype i = start; i < start + window; ++i) {
+                qint16 s;
+                std::memcpy(&s, m_pcm.constData() + mark + 2 * i, 2);
+                sum += double(s) * s;
+            }
+            best = std::max(best, std::sqrt(sum / window) / 32768);
+        }
+        return best;
+    }
+
+private:
+    QProcess m_parec;
+    QByteArray m_pcm;
+};
 
 } // namespace
 
@@ -40,11 +213,15 @@ private:
     std::unique_ptr<PosDatabase> m_pos;
     QProcess m_board;
     QRandomGenerator m_random {7};
+    // The sound server's folder; the server itself only where pulseaudio is installed.
+    QTemporaryDir m_soundDir;
+    std::unique_ptr<PulseServer> m_pulse;
 
     QString path(const QString &name) const { return m_install->filePath(name); }
 
     // An installation whose connection settings lead through the proxy to the server, with the
-    // password scrambled as the settings program stores it; refreshes every second.
+    // password scrambled as the settings program stores it; refreshes every second, and raises
+    // its alarm after 30 s without news from the server. The board's own sounds lie beside it.
     void install()
     {
         m_proxy = std::make_unique<TcpProxy>(m_pg->port());
@@ -57,7 +234,11 @@ private:
         writeBytes(path(u"krumel.ini"_s),
                    "[DATABAS]\r\nALIAS=" + dsn.toLatin1() + "\r\nANVNAMN="
                        + QByteArray(PgFixture::user) + "\r\nLOSEN=" + losen.toLatin1() + "\r\n");
-        writeBytes(path(u"SPISKO.INI"_s), "[SKARM]\r\nUPDATE=1\r\n");
+        writeBytes(path(u"SPISKO.INI"_s), "[SKARM]\r\nUPDATE=1\r\nLARMSEK=30\r\n");
+        QDir(m_install->path()).mkdir(u"sounds"_s);
+        for (const QString &sound : {u"ny-bong.wav"_s, u"larm.wav"_s})
+            QFile::copy(QStringLiteral(TAVLIX_BUILD_SOUND_DIR "/") + sound,
+                        path(u"sounds/"_s + sound));
         m_db = std::make_unique<BlockingDatabase>();
         m_pg->connect(*m_db);
         m_pos = std::make_unique<PosDatabase>(*m_db);
@@ -69,6 +250,8 @@ private:
     {
         QProcessEnvironment env = m_x.environment();
         env.insert(u"TAVLIX_TEST_SECOND_MS"_s, QString::number(secondMs));
+        // Without a server of the test's own this leads nowhere, and the board rings its bell.
+        PulseServer::addClientEnvironment(env, m_soundDir.path());
         m_board.setProcessEnvironment(env);
         m_board.setWorkingDirectory(m_install->path());
         m_board.setProcessChannelMode(QProcess::MergedChannels);
@@ -116,6 +299,10 @@ private slots:
         m_pg = std::make_unique<PgFixture>();
         QVERIFY2(m_pg->setUp(), qPrintable(m_pg->error()));
         QVERIFY2(m_x.start(), "Xvfb or openbox did not start");
+        if (PulseServer::available()) {
+            m_pulse = std::make_unique<PulseServer>(m_soundDir.path());
+            QVERIFY2(m_pulse->start(), "pulseaudio did not start");
+        }
     }
 
     void init()
@@ -201,6 +388,78 @@ private slots:
         QVERIFY(near(shot.pixelColor(footer(0, 3)), green));
         QVERIFY(near(shot.pixelColor(footer(1, 1)), green));
         QVERIFY(!isCard(shot.pixelColor(footer(1, 2))));
+        QCOMPARE(m_board.state(), QProcess::Running);
+    }
+
+    // The link held for three minutes, as when a cable is pulled: past LARMSEK the alarm band
+    // stands across the top bar and the alarm sounds, and the board asks no one to close a box;
+    // once the link is back the band goes and the ticket written meanwhile is shown, once.
+    void alarmWhileLinkHeld()
+    {
+        std::unique_ptr<Recorder> recorder;
+        if (m_pulse) {
+            recorder = std::make_unique<Recorder>();
+            QVERIFY2(recorder->start(m_soundDir.path()), "parec did not record");
+        } else {
+            qInfo("pulseaudio, parec or paplay missing (scripts/setup.sh): the alarm's sound is "
+                  "not checked");
+        }
+        qsizetype heardUpTo = recorder ? recorder->mark() : 0;
+        const QList<QColor> three {red, yellow, green};
+
+        m_proxy->hold(true);
+        QElapsedTimer held;
+        held.start();
+        ticket(0); // green, the third place; written past the proxy, as the till would
+        constexpr qint64 holdMs = 3 * 60 * 1000;
+        // The last refresh before the hold may be up to a second old, and screenshots are slow.
+        constexpr qint64 bandEarliestMs = 25 * 1000, bandLatestMs = 45 * 1000;
+        qint64 bandAt = -1;
+        double loudest = 0;
+        QImage lastBand;
+        while (held.elapsed() < holdMs) {
+            const QImage shot = m_x.screenshot();
+            const qint64 at = held.elapsed();
+            if (bandStands(shot)) {
+                if (bandAt < 0)
+                    bandAt = at;
+                lastBand = shot;
+                QVERIFY2(buttonsFree(shot), "the band covers the buttons");
+            } else {
+                QVERIFY2(bandAt < 0,
+                         qPrintable(u"the band went while the link was still held, "
+                                    u"%1 s into the hold"_s.arg(at / 1000)));
+                QVERIFY2(at < bandLatestMs, "no alarm band while the link is held");
+            }
+            QVERIFY2(m_x.xdotool({u"search"_s, u"--name"_s, u"Varning"_s}).isEmpty(),
+                     "a box titled Varning stands on the board");
+            QCOMPARE(m_board.state(), QProcess::Running);
+            // Only what came since the last look, and only until the alarm has been heard.
+            if (recorder && loudest <= 0.02) {
+                loudest = std::max(loudest, recorder->loudest(heardUpTo));
+                heardUpTo = recorder->mark();
+            }
+            // Polling: screenshots are taken as fast as they come, with the events handled.
+            QTest::qWait(200);
+        }
+        QVERIFY2(bandAt >= bandEarliestMs,
+                 qPrintable(u"the band came %1 ms into the hold, before LARMSEK"_s.arg(bandAt)));
+        const QString saved = QStringLiteral(QT_TESTCASE_BUILDDIR "/alarmband.png");
+        lastBand.save(saved);
+        qInfo("the band as it stood: %s", qPrintable(saved));
+        if (recorder)
+            QVERIFY2(loudest > 0.02,
+                     qPrintable(u"the alarm was not heard: loudest RMS %1"_s.arg(loudest)));
+        // Still held: nothing of the new ticket can have reached the board.
+        QVERIFY(!isCard(m_x.screenshot().pixelColor(footer(0, 3))));
+
+        m_proxy->hold(false);
+        QVERIFY2(XSession::waitFor([&] { return bandGone(m_x.screenshot()); }, 60000),
+                 "the band stayed after the link came back");
+        QVERIFY2(XSession::waitFor([&] { return showsExactly(three); }, 30000),
+                 "the ticket written during the hold is not shown once");
+        QVERIFY(statusIs(u"Databas kontakt OK"_s, 10000));
+        QVERIFY(m_x.xdotool({u"search"_s, u"--name"_s, u"Varning"_s}).isEmpty());
         QCOMPARE(m_board.state(), QProcess::Running);
     }
 };
