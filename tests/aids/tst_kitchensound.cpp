@@ -2,6 +2,7 @@
 // whose monitor is recorded while the board plays. Without a server the board rings the bell and
 // logs it once; a chime chosen with NYLJUDFIL that cannot be played gives the board's own.
 #include "BoardFixture.h"
+#include "PulseSink.h"
 #include "aids/KitchenSound.h"
 #include "pos/InstallDir.h"
 #include "settings/NewTicketSettings.h"
@@ -20,8 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int rate = 44100;
-const QString sinkName = u"tavlixtest"_s;
+using PulseSink::rate;
+using PulseServer = PulseSink::Server;
+using Recorder = PulseSink::Recorder;
 // The board's own sounds, made by the build.
 const QString buildSounds = QStringLiteral(TAVLIX_BUILD_SOUND_DIR);
 
@@ -29,159 +31,6 @@ bool have(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
-
-// A PulseAudio server of the test's own: its runtime, configuration and socket in dir.
-class PulseServer
-{
-public:
-    explicit PulseServer(const QString &dir)
-        : m_dir(dir)
-    {
-    }
-    ~PulseServer() { stop(); }
-
-    static bool available() { return have(u"pulseaudio"_s) && have(u"parec"_s); }
-
-    QString address() const { return u"unix:"_s + socket(); }
-
-    bool start()
-    {
-        QDir().mkpath(m_dir + u"/config"_s);
-        writeBytes(m_dir + u"/server.pa"_s,
-                   "load-module module-null-sink sink_name=" + sinkName.toUtf8()
-                       + "\nload-module module-native-protocol-unix auth-anonymous=1 socket="
-                       + socket().toUtf8() + "\nset-default-sink " + sinkName.toUtf8() + "\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, m_dir);
-        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir);
-        env.insert(u"XDG_CONFIG_HOME"_s, m_dir + u"/config"_s);
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        // --system=false: the tests may run as root, where the server asks for it.
-        m_server.start(u"pulseaudio"_s,
-                       {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--system=false"_s,
-                        u"--use-pid-file=no"_s, u"--log-target=stderr"_s, u"-F"_s,
-                        m_dir + u"/server.pa"_s});
-        const bool up = QTest::qWaitFor(
-            [this] {
-                return QFileInfo::exists(socket()) || m_server.state() == QProcess::NotRunning;
-            },
-            15000);
-        if (!up || !QFileInfo::exists(socket())) {
-            qWarning("pulseaudio did not start: %s", m_server.readAll().constData());
-            return false;
-        }
-        return true;
-    }
-
-    void stop()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!QTest::qWaitFor([this] { return m_server.state() == QProcess::NotRunning; }, 10000))
-            m_server.kill();
-        if (!QTest::qWaitFor([this] { return m_server.state() == QProcess::NotRunning; }, 5000))
-            qWarning("pulseaudio did not end");
-    }
-
-private:
-    QString socket() const { return m_dir + u"/native"_s; }
-
-    QString m_dir;
-    QProcess m_server;
-};
-
-// What reaches the null sink, from its monitor: mono 16-bit samples.
-class Recorder
-{
-public:
-    bool start(const PulseServer &server)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PULSE_SERVER"_s, server.address());
-        m_parec.setProcessEnvironment(env);
-        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec,
-                         [this] { m_pcm += m_parec.readAllStandardOutput(); });
-        // A short latency: by default parec hands over two seconds at a time.
-        m_parec.start(u"parec"_s,
-                      {u"-d"_s, sinkName + u".monitor"_s, u"--format=s16le"_s,
-                       u"--rate=%1"_s.arg(rate), u"--channels=1"_s, u"--latency-msec=20"_s});
-        // The monitor delivers silence as soon as the recording stands.
-        return QTest::qWaitFor([this] { return !m_pcm.isEmpty(); }, 15000);
-    }
-
-    ~Recorder()
-    {
-        m_parec.kill();
-        if (!QTest::qWaitFor([this] { return m_parec.state() == QProcess::NotRunning; }, 5000))
-            qWarning("parec did not end");
-    }
-
-    // From here on.
-    qsizetype mark() const { return m_pcm.size() & ~qsizetype(1); }
-
-    struct Heard
-    {
-        double rms = 0; // of full scale, over the whole stretch
-        double seconds = 0; // from the first to the last sample above a whisper
-    };
-
-    Heard since(qsizetype mark) const
-    {
-        const qsizetype count = (m_pcm.size() - mark) / 2;
-        Heard h;
-        double sum = 0;
-        qsizetype first = -1;
-        qsizetype last = -1;
-        for (qsizetype i = 0; i < count; ++i) {
-            qint16 s;
-            std::memcpy(&s, m_pcm.constData() + mark + 2 * i, 2);
-            sum += double(s) * s;
-            if (std::abs(s) > 300) {
-                if (first < 0)
-                    first = i;
-                last = i;
-            }
-        }
-        if (count > 0)
-            h.rms = std::sqrt(sum / count) / 32768;
-        if (first >= 0)
-            h.seconds = double(last - first + 1) / rate;
-        return h;
-    }
-
-    // Kept as a WAV file when TAVLIX_KEEP_RECORDINGS names a folder, to listen to.
-    void keep(qsizetype mark, const QString &name) const
-    {
-        const QString dir = qEnvironmentVariable("TAVLIX_KEEP_RECORDINGS");
-        if (dir.isEmpty())
-            return;
-        const QByteArray data = m_pcm.mid(mark, (m_pcm.size() - mark) & ~qsizetype(1));
-        QByteArray wav;
-        const auto put = [&wav](quint32 v, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                wav.append(char((v >> (8 * i)) & 0xFF));
-        };
-        wav += "RIFF";
-        put(36 + data.size(), 4);
-        wav += "WAVEfmt ";
-        put(16, 4);
-        put(1, 2);
-        put(1, 2);
-        put(rate, 4);
-        put(rate * 2, 4);
-        put(2, 2);
-        put(16, 2);
-        wav += "data";
-        put(data.size(), 4);
-        writeBytes(dir + u'/' + name, wav + data);
-    }
-
-private:
-    QProcess m_parec;
-    QByteArray m_pcm;
-};
 
 // The lines of the board's log that hold text.
 int logLines(const QString &text)
@@ -202,23 +51,7 @@ QByteArray toneWav()
         data.append(char(s & 0xFF));
         data.append(char((s >> 8) & 0xFF));
     }
-    QByteArray wav = "RIFF";
-    const auto put = [&wav](quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.append(char((v >> (8 * i)) & 0xFF));
-    };
-    put(36 + data.size(), 4);
-    wav += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(rate * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    wav += "data";
-    put(data.size(), 4);
-    return wav + data;
+    return PulseSink::wavBytes(data);
 }
 
 } // namespace

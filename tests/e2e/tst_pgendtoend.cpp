@@ -6,6 +6,7 @@
 #include "KitchenTickets.h"
 #include "PgFixture.h"
 #include "PosDatabase.h"
+#include "PulseSink.h"
 #include "TcpProxy.h"
 #include "XSession.h"
 #include "pos/Scramble.h"
@@ -68,135 +69,8 @@ bool buttonsFree(const QImage &shot)
     return true;
 }
 
-constexpr int sampleRate = 44100;
-const QString sinkName = u"tavlixe2e"_s;
-
-// A PulseAudio server of the test's own with a null sink, so that the board's sounds can be
-// recorded from the sink's monitor, and reach no one's speakers.
-class PulseServer
-{
-public:
-    explicit PulseServer(const QString &dir)
-        : m_dir(dir)
-    {
-    }
-
-    ~PulseServer()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-
-    static bool available()
-    {
-        return !QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty()
-            && !QStandardPaths::findExecutable(u"parec"_s).isEmpty()
-            && !QStandardPaths::findExecutable(u"paplay"_s).isEmpty();
-    }
-
-    static QString socketIn(const QString &dir) { return dir + u"/native"_s; }
-
-    // The server itself and its clients (the board's paplay, the test's parec) keep their cookie,
-    // settings and runtime files in dir, never in the home of whoever runs the tests.
-    static void addClientEnvironment(QProcessEnvironment &env, const QString &dir)
-    {
-        env.insert(u"HOME"_s, dir);
-        env.insert(u"XDG_RUNTIME_DIR"_s, dir);
-        env.insert(u"XDG_CONFIG_HOME"_s, dir + u"/config"_s);
-        env.insert(u"PULSE_CLIENTCONFIG"_s, dir + u"/client.conf"_s);
-        env.insert(u"PULSE_SERVER"_s, u"unix:"_s + socketIn(dir));
-    }
-
-    bool start()
-    {
-        QDir().mkpath(m_dir + u"/config"_s);
-        writeBytes(m_dir + u"/client.conf"_s, "autospawn = no\n");
-        writeBytes(m_dir + u"/server.pa"_s,
-                   "load-module module-null-sink sink_name=" + sinkName.toUtf8()
-                       + "\nload-module module-native-protocol-unix auth-anonymous=1 socket="
-                       + socketIn(m_dir).toUtf8() + "\nset-default-sink " + sinkName.toUtf8()
-                       + "\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        addClientEnvironment(env, m_dir);
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        // --system=false: the tests may run as root, where the server asks for it.
-        m_server.start(u"pulseaudio"_s,
-                       {u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--system=false"_s,
-                        u"--use-pid-file=no"_s, u"--log-target=stderr"_s, u"-F"_s,
-                        m_dir + u"/server.pa"_s});
-        XSession::waitFor(
-            [this] {
-                return QFileInfo::exists(socketIn(m_dir))
-                    || m_server.state() == QProcess::NotRunning;
-            },
-            15000);
-        if (!QFileInfo::exists(socketIn(m_dir))) {
-            qWarning("pulseaudio did not start: %s", m_server.readAll().constData());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QString m_dir;
-    QProcess m_server;
-};
-
-// What reaches the null sink, from its monitor: mono 16-bit samples.
-class Recorder
-{
-public:
-    bool start(const QString &serverDir)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        PulseServer::addClientEnvironment(env, serverDir);
-        m_parec.setProcessEnvironment(env);
-        QObject::connect(&m_parec, &QProcess::readyReadStandardOutput, &m_parec,
-                         [this] { m_pcm += m_parec.readAllStandardOutput(); });
-        // A short latency: by default parec hands over two seconds at a time.
-        m_parec.start(u"parec"_s,
-                      {u"-d"_s, sinkName + u".monitor"_s, u"--format=s16le"_s,
-                       u"--rate=%1"_s.arg(sampleRate), u"--channels=1"_s, u"--latency-msec=20"_s});
-        // The monitor delivers silence as soon as the recording stands.
-        return XSession::waitFor([this] { return !m_pcm.isEmpty(); }, 15000);
-    }
-
-    ~Recorder()
-    {
-        m_parec.kill();
-        m_parec.waitForFinished(5000);
-    }
-
-    qsizetype mark() const { return m_pcm.size() & ~qsizetype(1); }
-
-    // The RMS of the loudest tenth of a second since mark, of full scale: the alarm sounds only
-    // now and then, so the whole stretch would mostly be silence.
-    double loudest(qsizetype mark) const
-    {
-        const qsizetype window = sampleRate / 10;
-        const qsizetype count = (m_pcm.size() - mark) / 2;
-        double best = 0;
-        for (qsizetype start = 0; start + window <= count; start += window) {
-            double sum = 0;
-            for (qsizetype i = start; i < start + window; ++i) {
-                qint16 s;
-                std::memcpy(&s, m_pcm.constData() + mark + 2 * i, 2);
-                sum += double(s) * s;
-            }
-            best = std::max(best, std::sqrt(sum / window) / 32768);
-        }
-        return best;
-    }
-
-private:
-    QProcess m_parec;
-    QByteArray m_pcm;
-};
+using PulseServer = PulseSink::Server;
+using PulseSink::Recorder;
 
 } // namespace
 
@@ -215,7 +89,9 @@ private:
     QRandomGenerator m_random {7};
     // The sound server's folder; the server itself only where pulseaudio is installed.
     QTemporaryDir m_soundDir;
-    std::unique_ptr<PulseServer> m_pulse;
+    // Started when pulseaudio is there; its directory holds the board's sound settings either way.
+    PulseServer m_pulse {m_soundDir.path()};
+    bool m_pulseUp = false;
 
     QString path(const QString &name) const { return m_install->filePath(name); }
 
@@ -251,7 +127,7 @@ private:
         QProcessEnvironment env = m_x.environment();
         env.insert(u"TAVLIX_TEST_SECOND_MS"_s, QString::number(secondMs));
         // Without a server of the test's own this leads nowhere, and the board rings its bell.
-        PulseServer::addClientEnvironment(env, m_soundDir.path());
+        m_pulse.addClientEnvironment(env);
         m_board.setProcessEnvironment(env);
         m_board.setWorkingDirectory(m_install->path());
         m_board.setProcessChannelMode(QProcess::MergedChannels);
@@ -299,9 +175,9 @@ private slots:
         m_pg = std::make_unique<PgFixture>();
         QVERIFY2(m_pg->setUp(), qPrintable(m_pg->error()));
         QVERIFY2(m_x.start(), "Xvfb or openbox did not start");
-        if (PulseServer::available()) {
-            m_pulse = std::make_unique<PulseServer>(m_soundDir.path());
-            QVERIFY2(m_pulse->start(), "pulseaudio did not start");
+        if (PulseServer::available() && !QStandardPaths::findExecutable(u"paplay"_s).isEmpty()) {
+            m_pulseUp = m_pulse.start();
+            QVERIFY2(m_pulseUp, "pulseaudio did not start");
         }
     }
 
@@ -397,9 +273,9 @@ private slots:
     void alarmWhileLinkHeld()
     {
         std::unique_ptr<Recorder> recorder;
-        if (m_pulse) {
+        if (m_pulseUp) {
             recorder = std::make_unique<Recorder>();
-            QVERIFY2(recorder->start(m_soundDir.path()), "parec did not record");
+            QVERIFY2(recorder->start(m_pulse), "parec did not record");
         } else {
             qInfo("pulseaudio, parec or paplay missing (scripts/setup.sh): the alarm's sound is "
                   "not checked");
